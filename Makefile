@@ -1,0 +1,32 @@
+# Qorvane: `make run` and `make test` work on a fresh Debian 12 machine.
+SHELL := /bin/bash
+BUILD := build/cmake
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps web build run test test-cpp test-unit test-browser test-desktop bench fuzz package clean
+
+all: build
+
+deps:
+	@scripts/setup.sh
+
+web: deps
+	@npx vite build --logLevel warn
+
+build: web
+	@scripts/build.sh
+
+run: build
+	@scripts/run.sh
+
+test: build
+	@scripts/test.sh
+
+test-cpp test-unit test-browser test-desktop: build
+	@scripts/test.sh $(subst test-,,$@)
+
+bench: build
+	@scripts/bench.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,41 @@
+// Monitors as the platform reports them, the labels of get_displays and the
+// placement of the overlay window. Pure rectangle arithmetic, no platform calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qorvane {
+
+struct Monitor {
+  std::int32_t x = 0;        // physical pixels, desktop coordinates (may be negative)
+  std::int32_t y = 0;
+  std::uint32_t width = 0;   // physical pixels, the whole monitor
+  std::uint32_t height = 0;
+  std::optional<std::string> name;
+};
+
+struct DisplayInfo {
+  std::uint64_t index = 0;
+  std::string label;  // "{w}×{h}", plus " (주)" for the primary monitor
+};
+
+// One entry per monitor in platform order; the entry whose optional name equals
+// the primary monitor's optional name is marked (none marked without a primary).
+std::vector<DisplayInfo> listDisplays(const std::vector<Monitor>& monitors, const std::optional<Monitor>& primary);
+
+// JSON array of {"index":…,"label":…} objects, keys in that order.
+std::string displaysToJson(const std::vector<DisplayInfo>& displays);
+
+struct Placement {
+  std::int32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0;
+};
+
+// The monitor at `index`, or the first one when the index is out of range;
+// nullopt for an empty list.
+std::optional<Placement> placementFor(const std::vector<Monitor>& monitors, std::uint64_t index);
+
+}  // namespace qorvane

@@ -1,0 +1,52 @@
+// The narrow interface between the platform-free shell logic and one desktop
+// backend (GTK/WebKitGTK on Linux today; WebView2 on Windows later).
+//
+// Threading: methods marked [main] are called only on the main (event-loop)
+// thread. Methods marked [any] may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "displays.h"
+
+namespace qorvane {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // [any] Queue `fn` to run on the main thread and return at once. Returns false
+  // when the event loop no longer accepts work (the program is ending).
+  virtual bool postToMain(std::function<void()> fn) = 0;
+  // [any] Run `fn` as a task on the worker pool and return at once.
+  virtual void runTask(std::function<void()> fn) = 0;
+
+  // [main] End the event loop; the process exits with `status`.
+  virtual void quit(int status) = 0;
+  // [main] Show, restore, focus and raise the window labelled "main"; each failure ignored.
+  virtual void showMainWindow() = 0;
+  // [main] Hide the main window (close-to-tray). Failure ignored.
+  virtual void hideMainWindow() = 0;
+  // [main] Whether a window labelled "main" exists.
+  virtual bool mainWindowExists() = 0;
+
+  // [main] Monitors as seen through the window with the given label ("main" or
+  // "overlay"); nullopt when the window does not exist or the query fails.
+  virtual std::optional<std::vector<Monitor>> monitors(bool throughOverlay) = 0;
+  // [main] The primary monitor, nullopt when there is none or the query fails.
+  virtual std::optional<Monitor> primaryMonitor() = 0;
+
+  // Overlay window, all [main]. At most one exists at a time.
+  virtual bool overlayExists() = 0;
+  virtual bool createOverlay() = 0;           // hidden, configured; false on failure
+  virtual void moveOverlay(std::int32_t x, std::int32_t y) = 0;
+  virtual void resizeOverlay(std::uint32_t width, std::uint32_t height) = 0;
+  virtual void makeOverlayClickThrough() = 0;
+  virtual void showOverlay() = 0;
+  virtual void closeOverlay() = 0;            // destroy, not hide
+};
+
+}  // namespace qorvane

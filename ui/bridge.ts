@@ -1,0 +1,84 @@
+// The page side of the shell's command bridge.
+//
+// The desktop shell injects an IPC object as `window.__QORVANE_IPC__` before any
+// page script runs. `invoke` hands a command to it unchanged; `DesktopBridge`
+// wraps the five commands. Outside the shell there is no IPC object and
+// `window.desktop` stays undefined.
+
+export interface DisplayInfo {
+  index: number;
+  label: string;
+}
+
+export interface IpcObject {
+  call(name: string, args: Record<string, unknown>, options?: unknown): Promise<unknown>;
+}
+
+export interface DesktopBridge {
+  readonly isDesktop: true;
+  setTrayEnabled(enabled: boolean): Promise<unknown>;
+  setOverlayEnabled(enabled: boolean): Promise<unknown>;
+  setOverlayDisplay(index: number): Promise<unknown>;
+  getDisplays(): Promise<DisplayInfo[]>;
+  quit(): Promise<unknown>;
+}
+
+export const IPC_GLOBAL = '__QORVANE_IPC__';
+
+type BootWindow = {
+  [IPC_GLOBAL]?: IpcObject;
+  desktop?: DesktopBridge;
+  __IS_OVERLAY__?: unknown;
+  location: { hash: string };
+};
+
+function ipcOf(win: BootWindow): IpcObject | undefined {
+  const ipc = win[IPC_GLOBAL];
+  return ipc && typeof ipc.call === 'function' ? ipc : undefined;
+}
+
+/** Passes a command, its arguments (empty when omitted) and the options to the shell. */
+export function invoke(
+  name: string,
+  args: Record<string, unknown> = {},
+  options?: unknown,
+  win: BootWindow = globalThis as unknown as BootWindow,
+): Promise<unknown> {
+  const ipc = ipcOf(win);
+  if (!ipc) return Promise.reject(new Error('desktop shell not present'));
+  return ipc.call(name, args, options);
+}
+
+export function createDesktopBridge(win: BootWindow): DesktopBridge {
+  const call = (name: string, args: Record<string, unknown> = {}) => invoke(name, args, undefined, win);
+  return {
+    isDesktop: true,
+    setTrayEnabled: (enabled) => call('set_tray_enabled', { enabled }),
+    setOverlayEnabled: (enabled) => call('set_overlay_enabled', { enabled }),
+    setOverlayDisplay: (index) => call('set_overlay_display', { index }),
+    getDisplays: () => call('get_displays') as Promise<DisplayInfo[]>,
+    quit: () => call('app_quit'),
+  };
+}
+
+/** Installs `desktop` when the shell's IPC object exists. Returns whether it did. */
+export function installDesktopBridge(win: BootWindow = globalThis as unknown as BootWindow): boolean {
+  if (!ipcOf(win)) return false;
+  win.desktop = createDesktopBridge(win);
+  return true;
+}
+
+/** The bridge of this window, or undefined outside the desktop shell. */
+export function desktopBridge(): DesktopBridge | undefined {
+  const win = globalThis as unknown as BootWindow;
+  return win.desktop;
+}
+
+export type BootMode = 'main' | 'overlay';
+
+/** Overlay mode: the overlay global is exactly true, or the address fragment mentions "overlay". */
+export function bootMode(win: BootWindow = globalThis as unknown as BootWindow): BootMode {
+  if (win.__IS_OVERLAY__ === true) return 'overlay';
+  if ((win.location?.hash ?? '').includes('overlay')) return 'overlay';
+  return 'main';
+}

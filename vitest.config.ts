@@ -1,0 +1,10 @@
+import { defineConfig } from 'vitest/config';
+
+// Unit and component tests: the model in Node, the views in jsdom.
+export default defineConfig({
+  oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
+  test: {
+    include: ['model/**/*.test.ts', 'ui/**/*.test.ts', 'ui/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
