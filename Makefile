@@ -25,6 +25,9 @@ test: build
 test-cpp test-unit test-browser test-desktop: build
 	@scripts/test.sh $(subst test-,,$@)
 
+fuzz: deps
+	@scripts/fuzz.sh
+
 bench: build
 	@scripts/bench.sh
 
