@@ -1,0 +1,2 @@
+// Public face of the homework model: the views import everything from here.
+export type * from './types';

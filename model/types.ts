@@ -1,0 +1,236 @@
+// Record types of the homework model. Plain data only: everything here is
+// JSON-serialisable and carries no behaviour.
+
+/** Which reset clears a task's progress or an exchange entry's tick. */
+export type PeriodType = 'daily' | 'weekly';
+
+/** The four task groups, shown in `categoryOrder`. */
+export type TaskCategory = '일일' | '주간' | '주간 레이드' | '군단장 레이드';
+
+// ---------------------------------------------------------------------------
+// Gold table and task catalog (fixed reference data)
+
+export interface RaidReward {
+  name: string;
+  /** Gold that can be traded. */
+  tradeable: number;
+  /** Gold bound to the character. */
+  bound: number;
+}
+
+export interface GoldBracket {
+  /** Lowest item level of the bracket. */
+  level: number;
+  /** Exactly three raids, in bracket order. */
+  raids: RaidReward[];
+}
+
+/** Result of a bracket lookup: the bracket with its three sums. */
+export interface BracketGold {
+  level: number;
+  raids: RaidReward[];
+  tradeable: number;
+  bound: number;
+  total: number;
+}
+
+export interface TaskDef {
+  id: string;
+  name: string;
+  type: PeriodType;
+  category: TaskCategory;
+  /** Completions that count per period, at least 1. */
+  maxCount: number;
+  /** Enabled for every new character; absent means false. */
+  defaultOn?: boolean;
+}
+
+/** Account-wide daily content, counted once for the whole account. */
+export interface DailyContentDef {
+  id: string;
+  name: string;
+  /** Completions that count on a weekend day; 1 on other days or when absent. */
+  weekendMax?: number;
+}
+
+// ---------------------------------------------------------------------------
+// The state document
+
+export interface Character {
+  id: string;
+  name: string;
+  server: string;
+  cls: string;
+  /** Item level as text ("1700"); may be empty. Read with `parseItemLevel`. */
+  itemLevel: string;
+  /** Enabled catalog task ids, in display order within a category. */
+  enabled: string[];
+  earnsGold: boolean;
+  visible: boolean;
+  collapsed: boolean;
+  /** Sort key of the display order. */
+  order: number;
+}
+
+export interface ShopItem {
+  id: string;
+  name: string;
+  /** Price or note shown beside the name; absent when empty. */
+  value?: string;
+  type: PeriodType;
+  /** Listed and counted only when true; an item without the field is hidden. */
+  visible?: boolean;
+}
+
+export interface ShopSection {
+  id: string;
+  title: string;
+  note?: string;
+  visible: boolean;
+  items: ShopItem[];
+  collapsed: boolean;
+}
+
+export interface GlobalEvent {
+  id: string;
+  /** Free text, only displayed. */
+  level: string;
+  tradeable: number;
+  bound: number;
+}
+
+export interface OverlayConfig {
+  showGold: boolean;
+  showDaily: boolean;
+  showRaids: boolean;
+  /** 0 to 3 top raids listed. */
+  topCount: number;
+  topLabel: 'name' | 'level';
+  bgMode: 'color' | 'none';
+  bgColor: string;
+  /** 0 to 100 percent. */
+  bgOpacity: number;
+  textColor: string;
+  /** 50 to 200 percent. */
+  scale: number;
+  posX: number;
+  posY: number;
+  /** Monitor index from the shell. */
+  display: number;
+  layout: 'vertical' | 'horizontal';
+  raidsLayout: 'vertical' | 'horizontal';
+  statLabels: boolean;
+  raidsLabel: boolean;
+  numberColor: string;
+  textWeight: number;
+  numberWeight: number;
+}
+
+export interface Settings {
+  minimizeToTray: boolean;
+  /** Character cards per row, 1 to 10. */
+  charsPerRow: number;
+  undoneOrder: 'homework' | 'shop';
+  overlayEnabled: boolean;
+  overlay: OverlayConfig;
+}
+
+/** Completion counts per task id; a missing entry counts as 0. */
+export type ProgressMap = Record<string, number>;
+
+export interface StateDocument {
+  characters: Character[];
+  /** Character id -> task id -> count. */
+  progress: Record<string, ProgressMap>;
+  /** Daily content id -> count. */
+  dailyContent: Record<string, number>;
+  /** Ticked exchange entries; an unticked entry has no key. */
+  shop: Record<string, true>;
+  shopSections: ShopSection[];
+  globalEvents: GlobalEvent[];
+  settings: Settings;
+  /** Game date (YYYY-MM-DD) of the daily period the progress belongs to. */
+  dailyKey: string;
+  /** Game date of the Wednesday that began the weekly period. */
+  weeklyKey: string;
+}
+
+/** Content of a backup file. */
+export interface BackupFile {
+  __qetBackup: 1;
+  /** UTC ISO 8601 with milliseconds, 24 characters. */
+  exportedAt: string;
+  data: StateDocument;
+}
+
+// ---------------------------------------------------------------------------
+// Aggregates
+
+export interface UnearnedRaid {
+  /** The character's stored name, also when hidden. */
+  charName: string;
+  /** The character's item level, or "?" when empty. */
+  charLevel: string;
+  /** Raid name. */
+  name: string;
+  /** Tradeable plus bound gold of the raid. */
+  gold: number;
+}
+
+export interface UnearnedGold {
+  tradeable: number;
+  bound: number;
+  total: number;
+  /** At most three raids, largest gold first. */
+  topRaids: UnearnedRaid[];
+  /** Number of unearned raids in all. */
+  raidCount: number;
+}
+
+export interface CharacterProgress {
+  total: number;
+  done: number;
+  /** Whole percent, halves rounded up; 0 when total is 0. */
+  pct: number;
+}
+
+/** Weekly figures at the top level, daily ones under `daily`. */
+export interface ProgressTotals extends CharacterProgress {
+  daily: CharacterProgress;
+}
+
+export interface WeeklyGoldSummary {
+  tradeable: number;
+  bound: number;
+  total: number;
+  earners: number;
+}
+
+// ---------------------------------------------------------------------------
+// Store plumbing
+
+/** A key-value text store (window.localStorage or a stand-in). setItem may throw. */
+export interface StorageLike {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+}
+
+/** Something that reports window focus (window by default). */
+export interface FocusTarget {
+  addEventListener(type: 'focus', listener: () => void): void;
+  removeEventListener(type: 'focus', listener: () => void): void;
+}
+
+export interface HomeworkStoreOptions {
+  storage?: StorageLike;
+  focusTarget?: FocusTarget;
+}
+
+/** One request of `addCharactersAtLevels`. */
+export interface LevelRequest {
+  level: number;
+  count: number;
+}
+
+/** Observer of the store; called once per change with the new document. */
+export type StoreListener = (state: StateDocument) => void;
