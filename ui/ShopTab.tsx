@@ -1,4 +1,7 @@
-import type { ShopSection } from '../model';
+import { useRef, useState } from 'preact/hooks';
+import { stripGoldSuffix, type ShopItem, type ShopSection } from '../model';
+import { AddShopItemForm } from './AddShopItemForm';
+import './ShopTab.css';
 
 export interface ShopTabProps {
   sections: ShopSection[];
@@ -12,7 +15,240 @@ export interface ShopTabProps {
   onReorder(draggedId: string, targetId: string): void;
 }
 
-/** Body of the weekly exchange tab. */
+/** A section is shown unless it is stored as hidden. */
+const sectionVisible = (s: ShopSection) => s.visible !== false;
+/** An entry is listed only when it says so; an entry without the flag counts as hidden. */
+const itemVisible = (it: ShopItem) => it.visible === true;
+const itemsOf = (s: ShopSection): ShopItem[] => (Array.isArray(s.items) ? s.items : []);
+
+/** The short value text shown beside an entry, or '' when there is none. */
+export function itemValueText(it: ShopItem): string {
+  return typeof it.value === 'string' && it.value !== '' ? stripGoldSuffix(it.value) : '';
+}
+
+export function DailyBadge() {
+  return <span class="daily-badge">일간</span>;
+}
+
+/** Ticked and visible entries of a section, over its visible entries. */
+export function sectionCounts(s: ShopSection, shop: Record<string, unknown>) {
+  const visible = itemsOf(s).filter(itemVisible);
+  const ticked = visible.filter((it) => shop[it.id] === true).length;
+  return { ticked, visible: visible.length };
+}
+
+/** Body of the weekly exchange tab: one card per exchange section. */
 export function ShopTab(props: ShopTabProps) {
-  return <div class="shop-tab">{props.sections.length}</div>;
+  const { sections, shop } = props;
+  // View state: dropped with the tab, so it starts afresh on every visit.
+  const [arrange, setArrange] = useState(false);
+  const [editId, setEditId] = useState<string | null>(null);
+  const dragSource = useRef<string | null>(null);
+
+  const flipArrange = () => {
+    setArrange(!arrange);
+    setEditId(null);
+  };
+
+  const shown = arrange ? sections : sections.filter(sectionVisible);
+
+  return (
+    <div class="shop-tab">
+      <div class="shop-toolbar">
+        <button type="button" class={arrange ? 'btn primary' : 'btn'} onClick={flipArrange}>
+          {arrange ? '정렬·노출 편집 완료' : '🗂 카드 정렬·노출'}
+        </button>
+        {arrange && <span class="shop-hint">카드를 드래그해 순서를 바꾸고, 아래 박스에서 노출을 켜고 끄세요.</span>}
+      </div>
+
+      {arrange && (
+        <div class="shop-visibility">
+          <div class="shop-visibility-title">표시할 카드</div>
+          <div class="chips">
+            {sections.map((s) => {
+              const on = sectionVisible(s);
+              return (
+                <button
+                  type="button"
+                  key={s.id}
+                  class={on ? 'chip on' : 'chip'}
+                  aria-pressed={on}
+                  onClick={() => props.onToggleSectionVisible(s.id)}
+                >
+                  {on ? `✔ ${s.title}` : s.title}
+                </button>
+              );
+            })}
+          </div>
+        </div>
+      )}
+
+      {shown.length > 0 && (
+        <div class="shop-cards">
+          {shown.map((s) => (
+            <SectionCard
+              key={s.id}
+              section={s}
+              shop={shop}
+              arrange={arrange}
+              editing={editId === s.id}
+              props={props}
+              onEditToggle={() => setEditId(editId === s.id ? null : s.id)}
+              onDragStart={() => {
+                dragSource.current = s.id;
+              }}
+              onDragEnd={() => {
+                dragSource.current = null;
+              }}
+              onDrop={() => {
+                const from = dragSource.current;
+                dragSource.current = null;
+                if (from !== null) props.onReorder(from, s.id);
+              }}
+            />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+interface SectionCardProps {
+  section: ShopSection;
+  shop: Record<string, unknown>;
+  arrange: boolean;
+  editing: boolean;
+  props: ShopTabProps;
+  onEditToggle(): void;
+  onDragStart(): void;
+  onDragEnd(): void;
+  onDrop(): void;
+}
+
+function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, onDragStart, onDragEnd, onDrop }: SectionCardProps) {
+  const { ticked, visible } = sectionCounts(s, shop);
+  const hidden = !sectionVisible(s);
+  const complete = visible > 0 && ticked === visible;
+  const collapsed = s.collapsed === true;
+  const items = itemsOf(s);
+  const cls = ['shop-card', hidden ? 'hidden-card' : '', complete ? 'complete' : '', collapsed ? 'collapsed' : '', arrange ? 'arrange' : '']
+    .filter(Boolean)
+    .join(' ');
+
+  return (
+    <section
+      class={cls}
+      data-section={s.id}
+      draggable={arrange}
+      onDragStart={(e) => {
+        if (!arrange) {
+          e.preventDefault();
+          return;
+        }
+        e.dataTransfer?.setData('text/plain', s.id);
+        if (e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
+        onDragStart();
+      }}
+      onDragEnd={onDragEnd}
+      onDragOver={(e) => {
+        // Accepting a drop means cancelling the default of dragover.
+        if (arrange) e.preventDefault();
+      }}
+      onDrop={(e) => {
+        if (!arrange) return;
+        e.preventDefault();
+        onDrop();
+      }}
+    >
+      <div class="shop-card-head">
+        <div class="shop-card-titles">
+          <div class="shop-card-title-line">
+            {arrange && (
+              <span class="grip" aria-hidden="true">
+                ⠿
+              </span>
+            )}
+            <span class="shop-card-title">{s.title}</span>
+          </div>
+          {typeof s.note === 'string' && s.note !== '' && !collapsed && <div class="shop-note">{s.note}</div>}
+        </div>
+        <div class="shop-card-side">
+          <span class="shop-count">
+            {ticked}/{visible}
+          </span>
+          {!arrange && (
+            <button
+              type="button"
+              class="tool"
+              title={collapsed ? '펼치기' : '접기'}
+              aria-label={collapsed ? '펼치기' : '접기'}
+              onClick={() => props.onToggleCollapse(s.id)}
+            >
+              {collapsed ? '▸' : '▾'}
+            </button>
+          )}
+        </div>
+      </div>
+
+      {!arrange && !collapsed && (
+        <button type="button" class={editing ? 'btn primary tiny shop-edit-toggle' : 'btn tiny shop-edit-toggle'} onClick={onEditToggle}>
+          {editing ? '항목 편집 완료' : '✎ 항목 편집'}
+        </button>
+      )}
+
+      {!collapsed &&
+        (editing ? (
+          <div class="shop-items">
+            {items.map((it) => (
+              <div class="shop-edit-row" key={it.id}>
+                <button
+                  type="button"
+                  class={itemVisible(it) ? 'shop-edit-item visible-on' : 'shop-edit-item'}
+                  aria-pressed={itemVisible(it)}
+                  onClick={() => props.onToggleItemVisible(s.id, it.id)}
+                >
+                  <span class="shop-item-name">
+                    {it.name}
+                    {it.type === 'daily' && <DailyBadge />}
+                  </span>
+                  {itemValueText(it) && <span class="shop-item-value">{itemValueText(it)}</span>}
+                </button>
+                <button
+                  type="button"
+                  class="shop-del"
+                  title="삭제"
+                  aria-label="삭제"
+                  onClick={() => props.onRemoveItem(s.id, it.id)}
+                >
+                  ✕
+                </button>
+              </div>
+            ))}
+            <AddShopItemForm onAdd={(name, value, type) => props.onAddItem(s.id, name, value, type)} />
+          </div>
+        ) : (
+          <div class="shop-items">
+            {items.filter(itemVisible).map((it) => {
+              const done = shop[it.id] === true;
+              return (
+                <button
+                  type="button"
+                  key={it.id}
+                  class={done ? 'shop-item done' : 'shop-item'}
+                  aria-pressed={done}
+                  onClick={() => props.onToggleCheck(it.id)}
+                >
+                  <span class="check">{done ? '✔' : ''}</span>
+                  <span class="shop-item-name">
+                    {it.name}
+                    {it.type === 'daily' && <DailyBadge />}
+                  </span>
+                  {itemValueText(it) && <span class="shop-item-value">{itemValueText(it)}</span>}
+                </button>
+              );
+            })}
+          </div>
+        ))}
+    </section>
+  );
 }

@@ -1,4 +1,16 @@
-import type { Character, ShopSection, StateDocument } from '../model';
+import { useMemo } from 'preact/hooks';
+import {
+  computeUnearnedGold,
+  formatGold,
+  taskById,
+  type Character,
+  type ShopItem,
+  type ShopSection,
+  type StateDocument,
+  type TaskDef,
+} from '../model';
+import { DailyBadge, itemValueText } from './ShopTab';
+import './UndoneTab.css';
 
 export interface UndoneTabProps {
   characters: Character[];
@@ -8,7 +20,158 @@ export interface UndoneTabProps {
   order: string;
 }
 
-/** Body of the undone tab: read-only summary of what is still open. */
-export function UndoneTab(props: UndoneTabProps) {
-  return <div class="undone-tab">{props.characters.length}</div>;
+export interface UndoneTask {
+  task: TaskDef;
+  /** Stored count cut to the task's maximum. */
+  count: number;
+}
+
+export interface UndoneCharacter {
+  character: Character;
+  tasks: UndoneTask[];
+}
+
+export interface UndoneSection {
+  section: ShopSection;
+  items: ShopItem[];
+}
+
+/** Per character, in the given order, the enabled tasks not yet done; characters with none are left out. */
+export function undoneHomework(characters: Character[], progress: StateDocument['progress']): UndoneCharacter[] {
+  const out: UndoneCharacter[] = [];
+  for (const c of characters) {
+    const counts = (progress && progress[c.id]) || {};
+    const tasks: UndoneTask[] = [];
+    for (const id of Array.isArray(c.enabled) ? c.enabled : []) {
+      const task = taskById(id);
+      if (!task) continue;
+      const raw = counts[id];
+      const stored = typeof raw === 'number' && Number.isFinite(raw) ? raw : 0;
+      const count = Math.min(Math.max(stored, 0), task.maxCount);
+      if (count < task.maxCount) tasks.push({ task, count });
+    }
+    if (tasks.length > 0) out.push({ character: c, tasks });
+  }
+  return out;
+}
+
+/** Per visible section, its visible entries without a tick; sections with none are left out. */
+export function undoneExchanges(sections: ShopSection[], shop: Record<string, unknown>): UndoneSection[] {
+  const out: UndoneSection[] = [];
+  for (const section of sections) {
+    if (section.visible === false) continue;
+    const items = (Array.isArray(section.items) ? section.items : []).filter(
+      (it) => it.visible === true && shop[it.id] !== true,
+    );
+    if (items.length > 0) out.push({ section, items });
+  }
+  return out;
+}
+
+/** The name a card is headed by: the name, or for a hidden name the item level, or "비공개". */
+export function shownName(c: Character): string {
+  if (c.visible !== false) return c.name;
+  const level = c.itemLevel == null ? '' : String(c.itemLevel);
+  return level !== '' ? level : '비공개';
+}
+
+/** Body of the undone tab: what is still open in the current periods. Reads only. */
+export function UndoneTab({ characters, progress, shopSections, shop, order }: UndoneTabProps) {
+  const unearned = useMemo(() => computeUnearnedGold(characters, progress), [characters, progress]);
+  const homework = undoneHomework(characters, progress);
+  const exchanges = undoneExchanges(shopSections, shop);
+
+  const homeworkSection = (
+    <section class="undone-section undone-homework" key="homework">
+      <h2 class="undone-heading">⚔️ 안 한 숙제</h2>
+      {homework.length === 0 ? (
+        <div class="undone-empty">모든 숙제를 끝냈어요! 🎉</div>
+      ) : (
+        <div class="undone-grid">
+          {homework.map(({ character: c, tasks }) => (
+            <div class="undone-card" key={c.id}>
+              <div class="undone-card-head">
+                <div class="undone-card-titles">
+                  <div class="undone-card-name">{shownName(c)}</div>
+                  <div class="undone-card-meta">Lv.{c.itemLevel ?? ''}</div>
+                </div>
+                <span class="undone-card-count">{tasks.length}개</span>
+              </div>
+              {tasks.map(({ task, count }) => (
+                <div class="undone-row" key={task.id}>
+                  <span class="undone-row-name">{task.name}</span>
+                  {task.maxCount > 1 && (
+                    <span class="undone-row-side">
+                      {count}/{task.maxCount}
+                    </span>
+                  )}
+                </div>
+              ))}
+            </div>
+          ))}
+        </div>
+      )}
+    </section>
+  );
+
+  const exchangeSection = (
+    <section class="undone-section undone-shop" key="shop">
+      <h2 class="undone-heading">💰 안 한 주간 교환</h2>
+      {exchanges.length === 0 ? (
+        <div class="undone-empty">교환할 거 다 했어요! 🎉</div>
+      ) : (
+        <div class="undone-grid">
+          {exchanges.map(({ section, items }) => (
+            <div class="undone-card" key={section.id}>
+              <div class="undone-card-head">
+                <div class="undone-card-titles">
+                  <div class="undone-card-name">{section.title}</div>
+                </div>
+                <span class="undone-card-count">{items.length}개</span>
+              </div>
+              {items.map((it) => (
+                <div class="undone-row" key={it.id}>
+                  <span class="undone-row-name">
+                    {it.name}
+                    {it.type === 'daily' && <DailyBadge />}
+                  </span>
+                  {itemValueText(it) && <span class="undone-row-side">{itemValueText(it)}</span>}
+                </div>
+              ))}
+            </div>
+          ))}
+        </div>
+      )}
+    </section>
+  );
+
+  return (
+    <div class="undone-tab">
+      <div class="lost-gold">
+        <div class="lost-gold-head">
+          <span class="lost-gold-title">💸 안해서 못번 골드</span>
+          <span class="lost-gold-total">{formatGold(unearned.total)} G</span>
+          <span class="lost-gold-sub">
+            유통 {formatGold(unearned.tradeable)} · 귀속 {formatGold(unearned.bound)}
+          </span>
+        </div>
+        {unearned.topRaids.length > 0 && (
+          <div class="top-raids">
+            <div class="top-raids-label">지금 하면 골드 제일 많이 버는 레이드</div>
+            <ol class="top-raids-list">
+              {unearned.topRaids.map((r, i) => (
+                <li class="top-raid" key={`${i}:${r.name}:${r.charName}`}>
+                  <span class="rank">{i + 1}</span>
+                  <span class="top-raid-name">{r.name}</span>
+                  <span class="top-raid-char">{r.charName}</span>
+                  <span class="top-raid-gold">{formatGold(r.gold)} G</span>
+                </li>
+              ))}
+            </ol>
+          </div>
+        )}
+      </div>
+      {order === 'shop' ? [exchangeSection, homeworkSection] : [homeworkSection, exchangeSection]}
+    </div>
+  );
 }

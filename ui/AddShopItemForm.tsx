@@ -1,0 +1,53 @@
+import { useState } from 'preact/hooks';
+
+export type ShopItemType = 'daily' | 'weekly';
+
+interface AddShopItemFormProps {
+  /** Raised with the trimmed name (never empty), the trimmed value (may be empty) and the type. */
+  onAdd(name: string, value: string, type: ShopItemType): void;
+}
+
+/** One wrapping row that adds an entry to the exchange card hosting it. */
+export function AddShopItemForm({ onAdd }: AddShopItemFormProps) {
+  const [name, setName] = useState('');
+  const [value, setValue] = useState('');
+  const [type, setType] = useState<ShopItemType>('weekly');
+
+  const add = () => {
+    const n = name.trim();
+    if (!n) return;
+    onAdd(n, value.trim(), type);
+    setName('');
+    setValue('');
+  };
+
+  return (
+    <div class="shop-add">
+      <input
+        type="text"
+        class="shop-add-name"
+        placeholder="항목 이름"
+        value={name}
+        onInput={(e) => setName(e.currentTarget.value)}
+      />
+      <input
+        type="text"
+        class="shop-add-value"
+        placeholder="가치/메모 (선택)"
+        value={value}
+        onInput={(e) => setValue(e.currentTarget.value)}
+      />
+      <select
+        class="shop-add-type"
+        value={type}
+        onChange={(e) => setType(e.currentTarget.value === 'daily' ? 'daily' : 'weekly')}
+      >
+        <option value="weekly">주간</option>
+        <option value="daily">일간</option>
+      </select>
+      <button type="button" class="btn primary tiny" onClick={add}>
+        추가
+      </button>
+    </div>
+  );
+}
