@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace qorvane {
 
 struct AssetEntry {
@@ -15,6 +17,8 @@ struct AssetEntry {
 
 // The table generated at build time from the interface build (five entries).
 std::span<const AssetEntry> builtinAssets();
+// "sha256-…" digest of the built-in script (informational; no policy uses it).
+std::string_view builtinScriptDigest();
 
 struct ServedAsset {
   std::string key;          // the table key that was found
@@ -29,7 +33,7 @@ std::optional<ServedAsset> serveAsset(std::string_view requestPath, std::span<co
 
 // Helpers, exposed for tests.
 std::string percentDecode(std::string_view text);      // invalid escapes stay as written
-std::string replaceInvalidUtf8(std::string_view text);  // each invalid sequence becomes U+FFFD
+// replaceInvalidUtf8 (utf8.h): each invalid sequence becomes U+FFFD.
 std::string contentTypeFor(std::string_view key);
 std::optional<std::string> brotliDecompress(std::string_view compressed);
 

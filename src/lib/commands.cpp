@@ -1,0 +1,187 @@
+#include "commands.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "utf8.h"
+
+namespace qorvane {
+
+namespace {
+
+struct NameEntry {
+  std::string_view name;
+  CommandKind kind;
+};
+
+constexpr std::array<NameEntry, 5> kNames{{
+    {"set_tray_enabled", CommandKind::SetTrayEnabled},
+    {"app_quit", CommandKind::AppQuit},
+    {"set_overlay_enabled", CommandKind::SetOverlayEnabled},
+    {"set_overlay_display", CommandKind::SetOverlayDisplay},
+    {"get_displays", CommandKind::GetDisplays},
+}};
+
+// What the member of interest looked like, as written in the argument text.
+enum class Seen { Missing, True, False, Unsigned, Negative, FractionOrExponent, TooLarge, Text, Null, Object, Array };
+
+// Walks the argument text once, without building a document, and records how the
+// one top-level member `wanted` was written. Numbers are judged by their written
+// form: the parser reports a literal with a minus sign as a signed integer, one
+// without fraction or exponent that fits 64 bits as unsigned, and everything else
+// (fraction, exponent, overflow) as a float together with its raw text.
+class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit ArgumentScanner(std::string_view wanted) : wanted_(wanted) {}
+
+  bool topIsObject = false;
+  Seen seen = Seen::Missing;
+  std::uint64_t value = 0;
+
+  bool null() override { return scalar(Seen::Null); }
+  bool boolean(bool v) override { return scalar(v ? Seen::True : Seen::False); }
+  bool number_integer(number_integer_t) override { return scalar(Seen::Negative); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (depth_ == 1 && pending_) value = v;
+    return scalar(Seen::Unsigned);
+  }
+  bool number_float(number_float_t, const string_t& raw) override {
+    const bool written = raw.find_first_of(".eE") != string_t::npos;
+    if (written) return scalar(Seen::FractionOrExponent);
+    return scalar(!raw.empty() && raw[0] == '-' ? Seen::Negative : Seen::TooLarge);
+  }
+  bool string(string_t&) override { return scalar(Seen::Text); }
+  bool binary(binary_t&) override { return scalar(Seen::Text); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) topIsObject = true;
+    open(Seen::Object);
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1) pending_ = (k == wanted_);
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    open(Seen::Array);
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool scalar(Seen kind) {
+    if (depth_ == 1 && pending_) {
+      seen = kind;  // a repeated member: the last one counts
+      pending_ = false;
+    }
+    return true;
+  }
+  void open(Seen kind) {
+    scalar(kind);
+    ++depth_;
+  }
+
+  std::string_view wanted_;
+  std::size_t depth_ = 0;
+  bool pending_ = false;
+};
+
+std::string quoted(std::string_view text) { return "`" + replaceInvalidUtf8(text) + "`"; }
+
+std::string_view describe(Seen seen) {
+  switch (seen) {
+    case Seen::True:
+    case Seen::False: return "a boolean";
+    case Seen::Unsigned: return "a whole number";
+    case Seen::Negative: return "a negative number";
+    case Seen::FractionOrExponent: return "a number with a fraction or exponent";
+    case Seen::TooLarge: return "a number too large for 64 bits";
+    case Seen::Text: return "a text";
+    case Seen::Null: return "null";
+    case Seen::Object: return "an object";
+    case Seen::Array: return "an array";
+    case Seen::Missing: break;
+  }
+  return "nothing";
+}
+
+Decoded fail(std::string error) { return Decoded{std::nullopt, std::move(error)}; }
+
+// Scans `argsJson` for `key`; on failure returns the error text for `command`.
+std::optional<std::string> scan(std::string_view command, std::string_view key, std::string_view argsJson,
+                                ArgumentScanner& scanner) {
+  bool parsed = false;
+  try {
+    parsed = nlohmann::json::sax_parse(argsJson.begin(), argsJson.end(), &scanner);
+  } catch (const nlohmann::json::exception&) {
+    parsed = false;
+  }
+  if (!parsed || !scanner.topIsObject) {
+    return "invalid arguments for command " + quoted(command) + ": expected a JSON object";
+  }
+  if (scanner.seen == Seen::Missing) {
+    return "missing required key " + quoted(key) + " for command " + quoted(command);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view commandName(CommandKind kind) {
+  for (const auto& entry : kNames) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return {};
+}
+
+bool runsOnMainThread(CommandKind kind) {
+  return kind == CommandKind::SetTrayEnabled || kind == CommandKind::AppQuit;
+}
+
+Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
+  const NameEntry* match = nullptr;
+  for (const auto& entry : kNames) {
+    if (entry.name == name) match = &entry;
+  }
+  if (!match) return fail("unknown command " + quoted(name));
+
+  Command command{match->kind};
+  switch (match->kind) {
+    case CommandKind::AppQuit:
+    case CommandKind::GetDisplays:
+      return Decoded{command, {}};
+
+    case CommandKind::SetTrayEnabled:
+    case CommandKind::SetOverlayEnabled: {
+      ArgumentScanner scanner("enabled");
+      if (auto error = scan(match->name, "enabled", argsJson, scanner)) return fail(*error);
+      if (scanner.seen != Seen::True && scanner.seen != Seen::False) {
+        return fail("invalid type for `enabled` of " + quoted(match->name) + ": expected true or false, got " +
+                    std::string(describe(scanner.seen)));
+      }
+      command.enabled = scanner.seen == Seen::True;
+      return Decoded{command, {}};
+    }
+
+    case CommandKind::SetOverlayDisplay: {
+      ArgumentScanner scanner("index");
+      if (auto error = scan(match->name, "index", argsJson, scanner)) return fail(*error);
+      if (scanner.seen != Seen::Unsigned) {
+        return fail("invalid type for `index` of " + quoted(match->name) +
+                    ": expected a non-negative whole number, got " + std::string(describe(scanner.seen)));
+      }
+      command.index = scanner.value;
+      return Decoded{command, {}};
+    }
+  }
+  return fail("unknown command " + quoted(name));
+}
+
+}  // namespace qorvane

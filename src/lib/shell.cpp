@@ -1,0 +1,175 @@
+#include "shell.h"
+
+#include <condition_variable>
+#include <memory>
+
+#include "commands.h"
+
+namespace qorvane {
+
+namespace {
+
+// Completion of one job posted to the main thread. The job holds the only
+// reference besides the waiter; when the event loop drops the job without running
+// it (the program is ending), the last copy's destruction still wakes the waiter.
+struct Completion {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool finished = false;
+  bool ran = false;
+
+  void finish(bool didRun) {
+    {
+      std::lock_guard lock(mutex);
+      if (finished) return;
+      finished = true;
+      ran = didRun;
+    }
+    cv.notify_all();
+  }
+};
+
+struct CompletionGuard {
+  std::shared_ptr<Completion> completion;
+  ~CompletionGuard() { completion->finish(false); }
+};
+
+}  // namespace
+
+Shell::Shell(Platform& platform) : platform_(platform) {}
+
+bool Shell::onMain(const std::function<void()>& fn) {
+  auto completion = std::make_shared<Completion>();
+  {
+    auto guard = std::make_shared<CompletionGuard>(CompletionGuard{completion});
+    bool posted = platform_.postToMain([guard, fn] {
+      fn();
+      guard->completion->finish(true);
+    });
+    if (!posted) return false;
+    // `guard` goes out of scope here; from now on only the posted job keeps it.
+  }
+  std::unique_lock lock(completion->mutex);
+  completion->cv.wait(lock, [&] { return completion->finished; });
+  return completion->ran;
+}
+
+void Shell::handleCommand(std::string_view name, std::string_view argsJson, Reply reply) {
+  Decoded decoded = decodeCommand(name, argsJson);
+  if (!decoded.command) {
+    reply.error(std::move(decoded.error));
+    return;
+  }
+  const Command command = *decoded.command;
+  switch (command.kind) {
+    case CommandKind::SetTrayEnabled:
+      flags_.setTrayEnabled(command.enabled);
+      reply.ok("null");
+      return;
+    case CommandKind::AppQuit:
+      // The answer may not reach the page: the program is ending.
+      reply.ok("null");
+      platform_.quit(0);
+      return;
+    case CommandKind::SetOverlayEnabled:
+      platform_.runTask([this, enabled = command.enabled, reply = std::move(reply)] {
+        overlaySetEnabled(enabled);
+        reply.ok("null");
+      });
+      return;
+    case CommandKind::SetOverlayDisplay:
+      platform_.runTask([this, index = command.index, reply = std::move(reply)] {
+        overlaySetDisplay(index);
+        reply.ok("null");
+      });
+      return;
+    case CommandKind::GetDisplays:
+      platform_.runTask([this, reply = std::move(reply)] { reply.ok(overlayDisplaysJson()); });
+      return;
+  }
+}
+
+void Shell::refuseOverlayCommand(std::string_view, Reply reply) {
+  reply.error("commands are not accepted from the overlay window");
+}
+
+void Shell::onSecondLaunch() { platform_.showMainWindow(); }
+
+void Shell::onTrayMenu(TrayMenuId id) {
+  switch (id) {
+    case TrayMenuId::Open: platform_.showMainWindow(); break;
+    case TrayMenuId::Quit: platform_.quit(0); break;
+    case TrayMenuId::Other: break;
+  }
+}
+
+void Shell::onTrayEvent(TrayEvent event) {
+  if (event == TrayEvent::LeftRelease) platform_.showMainWindow();
+}
+
+CloseDecision Shell::onMainCloseRequest() {
+  if (flags_.trayEnabled()) {
+    platform_.hideMainWindow();
+    return CloseDecision::Hide;
+  }
+  platform_.quit(0);
+  return CloseDecision::Quit;
+}
+
+void Shell::placeOverlay(std::uint64_t index) {
+  auto monitors = platform_.monitors(/*throughOverlay=*/true);
+  if (!monitors) return;  // the window keeps its position and size
+  auto placement = placementFor(*monitors, index);
+  if (!placement) return;
+  // Position first, then size: the window must cover the chosen monitor.
+  platform_.moveOverlay(placement->x, placement->y);
+  platform_.resizeOverlay(placement->width, placement->height);
+}
+
+void Shell::overlaySetEnabled(bool enabled) {
+  // Window-touching overlay commands run one at a time, so the window always ends
+  // where the command carried out last put it. Only this lock is held while
+  // waiting for the main thread, and the main thread never takes it.
+  std::lock_guard sequence(overlaySequence_);
+  if (!enabled) {
+    onMain([this] {
+      if (platform_.overlayExists()) platform_.closeOverlay();
+    });
+    return;
+  }
+  const std::uint64_t index = overlayState_.index();  // the one read of the index
+  onMain([this, index] {
+    if (platform_.overlayExists()) {
+      placeOverlay(index);
+      platform_.showOverlay();
+      return;
+    }
+    if (!platform_.createOverlay()) return;  // the next switch-on tries again
+    placeOverlay(index);
+    platform_.makeOverlayClickThrough();
+    platform_.showOverlay();
+  });
+}
+
+void Shell::overlaySetDisplay(std::uint64_t index) {
+  std::lock_guard sequence(overlaySequence_);
+  // Stored inside the sequence, so the order of the stores is the order of the
+  // placements and the index stored last is the one the window ends on.
+  overlayState_.setIndex(index);
+  onMain([this, index] {
+    if (platform_.overlayExists()) placeOverlay(index);
+  });
+}
+
+std::string Shell::overlayDisplaysJson() {
+  std::vector<Monitor> monitors;
+  std::optional<Monitor> primary;
+  onMain([&] {
+    if (!platform_.mainWindowExists()) return;
+    monitors = platform_.monitors(/*throughOverlay=*/false).value_or(std::vector<Monitor>{});
+    primary = platform_.primaryMonitor();
+  });
+  return displaysToJson(listDisplays(monitors, primary));
+}
+
+}  // namespace qorvane
