@@ -1,4 +1,438 @@
-// Placeholder until the main screen lands.
+import type { JSX } from 'preact';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import {
+  HomeworkStore,
+  computeProgressTotals,
+  computeWeeklyGold,
+  dailyContentMax,
+  dailyContents,
+  formatGold,
+  formatRemaining,
+  globalEventBonus,
+  isWeekend,
+  msUntilDailyReset,
+  msUntilWeeklyReset,
+  type Character,
+  type GlobalEvent,
+  type StateDocument,
+} from '../model';
+import { AddCharactersDialog } from './AddCharactersDialog';
+import { CharacterCard } from './CharacterCard';
+import { EditCharacterDialog } from './EditCharacterDialog';
+import { SettingsDialog } from './SettingsDialog';
+import { ShopTab } from './ShopTab';
+import { UndoneTab } from './UndoneTab';
+import { desktopBridge } from './bridge';
+import { syncShellSettings, type ShellSettings } from './main-bridge';
+import { amountFromInput, columnCount, orderedCharacters, storedAmount } from './main-logic';
+import './MainScreen.css';
+
+type Tab = 'homework' | 'shop' | 'undone';
+type CharDialog = { kind: 'add' } | { kind: 'edit'; character: Character } | null;
+
+export const GOLD_REFUSAL = '주간 골드는 최대 6캐릭만 획득할 수 있어요.\n다른 캐릭터의 골드 획득을 먼저 끄세요.';
+export const FOOTER = '데이터는 이 PC에만 저장됩니다 · 리셋: 매일 06:00 / 매주 수요일 06:00 (KST)';
+const REDRAW_MS = 60_000;
+
+const TABS: { id: Tab; label: string }[] = [
+  { id: 'homework', label: '⚔️ 숙제' },
+  { id: 'shop', label: '💰 주간 교환' },
+  { id: 'undone', label: '🚫 안함' },
+];
+
+function cls(...names: (string | false | undefined)[]): string {
+  return names.filter(Boolean).join(' ');
+}
+
+/** The main window's root view. Owns the one HomeworkStore of the window. */
 export function MainScreen() {
-  return <div class="app">Qorvane</div>;
+  const [store] = useState(() => new HomeworkStore());
+  const [doc, setDoc] = useState<StateDocument>(() => store.state);
+  const [, setTick] = useState(0);
+
+  const [tab, setTab] = useState<Tab>('homework');
+  const [editMode, setEditMode] = useState(false);
+  const [globalEditing, setGlobalEditing] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [charDialog, setCharDialog] = useState<CharDialog>(null);
+  const dragSource = useRef<string | null>(null);
+  const [dropTarget, setDropTarget] = useState<string | null>(null);
+
+  useEffect(() => {
+    const unsubscribe = store.subscribe(() => setDoc(store.state));
+    setDoc(store.state);
+    return () => {
+      unsubscribe();
+      store.dispose();
+    };
+  }, [store]);
+
+  useEffect(() => {
+    const timer = setInterval(() => setTick((t) => t + 1), REDRAW_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  const settings = doc.settings;
+  const overlay = settings?.overlay;
+  const shell: ShellSettings = {
+    minimizeToTray: settings?.minimizeToTray,
+    overlayEnabled: settings?.overlayEnabled,
+    display: overlay?.display,
+  };
+  const shellSent = useRef<ShellSettings | undefined>(undefined);
+  useEffect(() => {
+    syncShellSettings(desktopBridge(), shellSent.current, shell);
+    shellSent.current = shell;
+  }, [shell.minimizeToTray, shell.overlayEnabled, shell.display]);
+
+  const characters = useMemo(() => orderedCharacters(Array.isArray(doc.characters) ? doc.characters : []), [doc.characters]);
+  const totals = useMemo(() => computeProgressTotals(characters, doc.progress), [characters, doc.progress]);
+  const weeklyGold = useMemo(() => computeWeeklyGold(characters), [characters]);
+  const events: GlobalEvent[] = Array.isArray(doc.globalEvents) ? doc.globalEvents : [];
+  const bonus = useMemo(() => globalEventBonus(events), [doc.globalEvents]);
+
+  const weekend = isWeekend();
+  const hasChars = characters.length > 0;
+  const allNamesVisible = characters.every((c) => c.visible !== false);
+
+  const toggleGold = (id: string) => {
+    if (!store.toggleGold(id)) window.alert(GOLD_REFUSAL);
+  };
+  const removeCharacter = (c: Character) => {
+    if (window.confirm(`'${c.name}' 캐릭터를 삭제할까요?`)) store.removeCharacter(c.id);
+  };
+
+  const onDragStart = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
+    if (!editMode) {
+      e.preventDefault();
+      return;
+    }
+    dragSource.current = id;
+    if (e.dataTransfer) {
+      e.dataTransfer.effectAllowed = 'move';
+      e.dataTransfer.setData('text/plain', id);
+    }
+  };
+  const onDragOver = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
+    if (!editMode) return;
+    e.preventDefault();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
+    if (dragSource.current && dropTarget !== id) setDropTarget(id);
+  };
+  const onDrop = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
+    if (!editMode) return;
+    e.preventDefault();
+    const source = dragSource.current;
+    dragSource.current = null;
+    setDropTarget(null);
+    if (source) store.reorderCharacters(source, id);
+  };
+  const onDragEnd = () => {
+    dragSource.current = null;
+    setDropTarget(null);
+  };
+
+  const topBar = (
+    <header class="topbar">
+      <div class="brand">
+        <span class="brand-emblem" aria-hidden="true">
+          ⚔️
+        </span>
+        <h1>Qorvane</h1>
+      </div>
+      <nav class="tabs">
+        {TABS.map((t) => (
+          <button type="button" key={t.id} class={cls('tab', tab === t.id && 'active')} onClick={() => setTab(t.id)}>
+            {t.label}
+          </button>
+        ))}
+      </nav>
+      <div class="topbar-right">
+        {tab === 'homework' && (
+          <button
+            type="button"
+            class="btn tiny daily-all"
+            title="모든 캐릭터 일일 숙제(혼돈/가디언) 일괄 체크/해제"
+            onClick={() => store.toggleAllDaily()}
+          >
+            ✅ 일일 전체
+          </button>
+        )}
+        <div class="reset-pill daily">
+          <span class="pill-label">일일</span>
+          <span class="pill-time">{formatRemaining(msUntilDailyReset())}</span>
+        </div>
+        <div class="reset-pill weekly">
+          <span class="pill-label">주간</span>
+          <span class="pill-time">{formatRemaining(msUntilWeeklyReset())}</span>
+        </div>
+        <button type="button" class="gear" title="설정" aria-label="설정" onClick={() => setSettingsOpen(true)}>
+          ⚙️
+        </button>
+      </div>
+    </header>
+  );
+
+  const progressGrid = (
+    <div class="progress-grid">
+      <span class="pg-label">전체</span>
+      <div class="pg-bar">
+        <div class="pg-fill" style={{ width: `${totals.pct}%` }} />
+      </div>
+      <div class="pg-right">
+        <span class="pg-figures">{`${totals.done}/${totals.total} (${totals.pct}%)`}</span>
+        <button type="button" class={cls('btn', 'tiny', 'edit-toggle', editMode && 'primary')} onClick={() => setEditMode(!editMode)}>
+          {editMode ? '편집 완료' : '✎ 편집'}
+        </button>
+        {editMode && (
+          <button type="button" class="btn tiny names-toggle" onClick={() => store.setAllCharVisible(!allNamesVisible)}>
+            {allNamesVisible ? '캐릭명 전체 OFF' : '캐릭명 전체 ON'}
+          </button>
+        )}
+        <button type="button" class="btn tiny primary add-char" onClick={() => setCharDialog({ kind: 'add' })}>
+          + 캐릭터 추가
+        </button>
+      </div>
+
+      <span class="pg-label">일일</span>
+      <div class="pg-bar daily">
+        <div class="pg-fill" style={{ width: `${totals.daily.pct}%` }} />
+      </div>
+      <div class="pg-right">
+        <span class="pg-figures">{`${totals.daily.done}/${totals.daily.total} (${totals.daily.pct}%)`}</span>
+        {dailyContents.map((dc) => {
+          const max = dailyContentMax(dc, weekend);
+          const stored = storedAmount(doc.dailyContent?.[dc.id]);
+          const count = Math.min(Math.max(stored, 0), max);
+          const done = count >= max;
+          const partial = count > 0 && !done;
+          return (
+            <button
+              type="button"
+              key={dc.id}
+              class={cls('daily-content', done && 'done', partial && 'partial')}
+              data-content-id={dc.id}
+              onClick={() => store.toggleDailyContent(dc.id, max)}
+            >
+              {dc.name}
+              {max > 1 && <span class="dc-count">{`${count}/${max}`}</span>}
+            </button>
+          );
+        })}
+      </div>
+    </div>
+  );
+
+  const goldSummary = (
+    <div class="gold-summary">
+      <div class="gs-head">
+        <span class="gs-title">💰 주간 골드 합계</span>
+        <span class={cls('earners', weeklyGold.earners >= 6 && 'full')}>{`골드 캐릭 ${weeklyGold.earners}/6`}</span>
+      </div>
+      <div class="gs-amounts">
+        <span class="gs-total">{`${formatGold(weeklyGold.total + bonus)} G`}</span>
+        <span class="gs-sub">{`유통 ${formatGold(weeklyGold.tradeable)}`}</span>
+        <span class="gs-sub gs-bound">{`귀속 ${formatGold(weeklyGold.bound)}`}</span>
+        {bonus > 0 && <span class="gs-sub gs-global">{`글로벌 +${formatGold(bonus)}`}</span>}
+        <button
+          type="button"
+          class="btn tiny add-global"
+          onClick={() => {
+            store.addGlobalEvent();
+            setGlobalEditing(true);
+          }}
+        >
+          🌐 글로벌 추가
+        </button>
+      </div>
+    </div>
+  );
+
+  const globalBox = events.length > 0 && (
+    <div class="global-box">
+      <div class="gb-head">
+        <span class="gb-title">🌐 글로벌 골드 이벤트</span>
+        <button
+          type="button"
+          class="gb-edit"
+          title={globalEditing ? '완료' : '편집'}
+          aria-label={globalEditing ? '완료' : '편집'}
+          onClick={() => setGlobalEditing(!globalEditing)}
+        >
+          {globalEditing ? '✓' : '✎'}
+        </button>
+        <span class="gb-bonus">{`+${formatGold(bonus)} G`}</span>
+      </div>
+      {globalEditing ? (
+        <div class="gb-rows">
+          {events.map((ev) => {
+            const tradeable = storedAmount(ev.tradeable);
+            const bound = storedAmount(ev.bound);
+            return (
+              <div class="gb-row" key={ev.id} data-event-id={ev.id}>
+                <input
+                  class="field gb-level"
+                  type="text"
+                  placeholder="레벨 (예: 1700)"
+                  aria-label="레벨"
+                  value={typeof ev.level === 'string' ? ev.level : ''}
+                  onInput={(e) => store.updateGlobalEvent(ev.id, { level: e.currentTarget.value })}
+                />
+                <label class="gb-field">
+                  <span>유통</span>
+                  <input
+                    class="field gb-amount gb-tradeable"
+                    type="number"
+                    value={tradeable === 0 ? '' : String(tradeable)}
+                    onInput={(e) => store.updateGlobalEvent(ev.id, { tradeable: amountFromInput(e.currentTarget.value) })}
+                  />
+                </label>
+                <label class="gb-field">
+                  <span>귀속</span>
+                  <input
+                    class="field gb-amount gb-bound"
+                    type="number"
+                    value={bound === 0 ? '' : String(bound)}
+                    onInput={(e) => store.updateGlobalEvent(ev.id, { bound: amountFromInput(e.currentTarget.value) })}
+                  />
+                </label>
+                <button
+                  type="button"
+                  class="gb-remove"
+                  title="삭제"
+                  aria-label="삭제"
+                  onClick={() => store.removeGlobalEvent(ev.id)}
+                >
+                  ✕
+                </button>
+              </div>
+            );
+          })}
+          <div>
+            <button type="button" class="btn tiny gb-add" onClick={() => store.addGlobalEvent()}>
+              + 이벤트 추가
+            </button>
+          </div>
+        </div>
+      ) : (
+        <div class="gb-view">
+          {events.map((ev) => (
+            <span class="gb-item" key={ev.id}>
+              <b>{typeof ev.level === 'string' && ev.level !== '' ? ev.level : '레벨?'}</b>
+              {` · 유통 ${formatGold(storedAmount(ev.tradeable))} · 귀속 ${formatGold(storedAmount(ev.bound))}`}
+            </span>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+
+  let body;
+  if (tab === 'undone') {
+    body = (
+      <UndoneTab
+        characters={characters}
+        progress={doc.progress}
+        shopSections={doc.shopSections}
+        shop={doc.shop}
+        order={settings.undoneOrder}
+      />
+    );
+  } else if (tab === 'shop') {
+    body = (
+      <ShopTab
+        sections={doc.shopSections}
+        shop={doc.shop}
+        onToggleCheck={(itemId) => store.toggleShop(itemId)}
+        onToggleSectionVisible={(sectionId) => store.toggleSectionVisible(sectionId)}
+        onToggleItemVisible={(sectionId, itemId) => store.toggleItemVisible(sectionId, itemId)}
+        onAddItem={(sectionId, name, value, type) => store.addShopItem(sectionId, name, value, type)}
+        onRemoveItem={(sectionId, itemId) => store.removeShopItem(sectionId, itemId)}
+        onToggleCollapse={(sectionId) => store.toggleSectionCollapse(sectionId)}
+        onReorder={(dragged, target) => store.reorderSections(dragged, target)}
+      />
+    );
+  } else if (!hasChars) {
+    body = (
+      <div class="empty-state">
+        <p>아직 등록된 캐릭터가 없어요.</p>
+        <button type="button" class="btn primary lg" onClick={() => setCharDialog({ kind: 'add' })}>
+          + 첫 캐릭터 추가
+        </button>
+      </div>
+    );
+  } else {
+    body = (
+      <div class="card-grid" style={{ '--cpr': String(columnCount(settings.charsPerRow)) } as JSX.CSSProperties}>
+        {characters.map((c) => (
+          <div class={cls('card-slot', dropTarget === c.id && 'drop-target')} key={c.id}>
+            <CharacterCard
+              character={c}
+              progress={doc.progress}
+              editMode={editMode}
+              onToggle={(taskId) => store.toggleTask(c.id, taskId)}
+              onEdit={() => setCharDialog({ kind: 'edit', character: c })}
+              onRemove={() => removeCharacter(c)}
+              onRename={(name) => store.updateCharacter(c.id, { name })}
+              onToggleVisible={() => store.toggleCharVisible(c.id)}
+              onToggleCollapse={() => store.toggleCharCollapse(c.id)}
+              onToggleGold={() => toggleGold(c.id)}
+              onDragStart={onDragStart(c.id)}
+              onDragOver={onDragOver(c.id)}
+              onDrop={onDrop(c.id)}
+              onDragEnd={onDragEnd}
+            />
+          </div>
+        ))}
+      </div>
+    );
+  }
+
+  return (
+    <div class="app">
+      {topBar}
+      {tab === 'homework' && hasChars && (
+        <>
+          {progressGrid}
+          {goldSummary}
+          {globalBox}
+        </>
+      )}
+      <main class="tab-body">{body}</main>
+      <footer class="footer">{FOOTER}</footer>
+
+      {settingsOpen && (
+        <SettingsDialog
+          settings={settings}
+          onChange={(patch) => store.setSettings(patch)}
+          onOverlayConfig={(patch) => store.setOverlayConfig(patch)}
+          onResetAll={(type) => store.resetAll(type)}
+          onExport={() => store.exportData()}
+          onImport={(text) => store.importData(text)}
+          onClose={() => setSettingsOpen(false)}
+        />
+      )}
+      {charDialog?.kind === 'add' && (
+        <AddCharactersDialog
+          onClose={() => setCharDialog(null)}
+          onAdd={(requests) => {
+            store.addCharactersAtLevels(requests);
+            setCharDialog(null);
+          }}
+        />
+      )}
+      {charDialog?.kind === 'edit' && (
+        <EditCharacterDialog
+          character={charDialog.character}
+          characters={characters}
+          onClose={() => setCharDialog(null)}
+          onSave={(level, enabled) => {
+            store.updateCharacter(charDialog.character.id, { itemLevel: String(level), enabled });
+            setCharDialog(null);
+          }}
+          onBulkApply={(enabled, items, targets) => store.applyTasksToChars(enabled, items, targets)}
+        />
+      )}
+    </div>
+  );
 }

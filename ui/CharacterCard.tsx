@@ -1,0 +1,181 @@
+import type { JSX } from 'preact';
+import { bracketForLevel, computeCharacterProgress, formatGold, type Character, type StateDocument } from '../model';
+import { cardTaskGroups, levelText, shownCount, shownName } from './main-logic';
+import './CharacterCard.css';
+
+export interface CharacterCardProps {
+  character: Character;
+  progress: StateDocument['progress'];
+  editMode: boolean;
+  onToggle(taskId: string): void;
+  onEdit(): void;
+  onRemove(): void;
+  onRename(name: string): void;
+  onToggleVisible(): void;
+  onToggleCollapse(): void;
+  onToggleGold(): void;
+  onDragStart(e: JSX.TargetedDragEvent<HTMLElement>): void;
+  onDragOver(e: JSX.TargetedDragEvent<HTMLElement>): void;
+  onDrop(e: JSX.TargetedDragEvent<HTMLElement>): void;
+  onDragEnd?(e: JSX.TargetedDragEvent<HTMLElement>): void;
+}
+
+function cls(...names: (string | false | undefined)[]): string {
+  return names.filter(Boolean).join(' ');
+}
+
+/** One character on the homework tab: collapsed, full, or full in edit mode. */
+export function CharacterCard(props: CharacterCardProps) {
+  const { character: c, progress, editMode } = props;
+  const level = levelText(c);
+  const nameVisible = c.visible !== false;
+  const name = shownName(c);
+  const levelLabel = level ? `Lv.${level}` : '레벨 미설정';
+  const metaParts = [nameVisible || editMode ? levelLabel : '', typeof c.cls === 'string' ? c.cls : ''].filter(Boolean);
+  const meta = metaParts.length > 0 ? <div class="cc-meta">{metaParts.join(' · ')}</div> : null;
+
+  if (c.collapsed && !editMode) {
+    return (
+      <div class={cls('char-card', 'collapsed', !nameVisible && 'name-hidden')} data-char-id={c.id}>
+        <div class="cc-head">
+          <div class="cc-title">
+            <div class="cc-name" title={name}>
+              {name}
+            </div>
+            {meta}
+          </div>
+          <div class="cc-tools">
+            <button type="button" class="cc-tool" title="펼치기" aria-label="펼치기" onClick={props.onToggleCollapse}>
+              ▸
+            </button>
+          </div>
+        </div>
+      </div>
+    );
+  }
+
+  const counts = (progress && typeof progress === 'object' ? progress[c.id] : undefined) ?? {};
+  const pr = computeCharacterProgress(c, progress);
+  const groups = cardTaskGroups(c.enabled);
+  const bracket = bracketForLevel(level);
+  const earns = c.earnsGold === true;
+
+  return (
+    <div
+      class={cls('char-card', pr.pct === 100 && 'complete', editMode && 'edit-card')}
+      data-char-id={c.id}
+      draggable={editMode}
+      onDragStart={editMode ? props.onDragStart : undefined}
+      onDragOver={props.onDragOver}
+      onDrop={props.onDrop}
+      onDragEnd={props.onDragEnd}
+    >
+      <div class="cc-head">
+        <div class="cc-title">
+          {editMode ? (
+            <div class="cc-edit-name">
+              <span class="cc-grip" aria-hidden="true">
+                ⠿
+              </span>
+              <input
+                class="cc-name-input"
+                type="text"
+                value={typeof c.name === 'string' ? c.name : ''}
+                aria-label="캐릭터 이름"
+                onInput={(e) => props.onRename(e.currentTarget.value)}
+              />
+            </div>
+          ) : (
+            <div class="cc-name" title={name}>
+              {name}
+            </div>
+          )}
+          {meta}
+        </div>
+        {editMode ? (
+          <div class="cc-tools">
+            <button
+              type="button"
+              class={cls('cc-vis', nameVisible && 'on')}
+              title="캐릭명 노출 on/off"
+              onClick={props.onToggleVisible}
+            >
+              {nameVisible ? '이름 ON' : '이름 OFF'}
+            </button>
+            <button type="button" class="cc-tool" title="숙제/레벨 편집" aria-label="숙제/레벨 편집" onClick={props.onEdit}>
+              ✎
+            </button>
+            <button type="button" class="cc-tool cc-del" title="삭제" aria-label="삭제" onClick={props.onRemove}>
+              🗑
+            </button>
+          </div>
+        ) : (
+          <div class="cc-tools">
+            <button type="button" class="cc-tool" title="접기" aria-label="접기" onClick={props.onToggleCollapse}>
+              ▾
+            </button>
+            <button type="button" class="cc-tool" title="숙제/레벨 편집" aria-label="숙제/레벨 편집" onClick={props.onEdit}>
+              ✎
+            </button>
+          </div>
+        )}
+      </div>
+
+      <div class="cc-progress">
+        <div class="cc-bar">
+          <div class="cc-fill" style={{ width: `${pr.pct}%` }} />
+        </div>
+        <span class="cc-figures">{`${pr.done}/${pr.total} (${pr.pct}%)`}</span>
+      </div>
+
+      <div class={cls('cc-gold', earns ? 'on' : 'off')}>
+        <button
+          type="button"
+          class={cls('cc-gold-toggle', earns && 'on')}
+          title="주간 골드 획득 캐릭 (최대 6캐릭)"
+          onClick={props.onToggleGold}
+        >
+          {earns ? '💰 골드 획득' : '골드 미획득'}
+        </button>
+        {bracket ? (
+          earns ? (
+            <div class="cc-gold-amounts">
+              <div class="cc-gold-total">{`${formatGold(bracket.total)} G`}</div>
+              <div class="cc-gold-sub">{`유통 ${formatGold(bracket.tradeable)} · 귀속 ${formatGold(bracket.bound)}`}</div>
+            </div>
+          ) : (
+            <div class="cc-gold-dim">{`미획득 (합계 ${formatGold(bracket.total)} G 가능)`}</div>
+          )
+        ) : (
+          <div class="cc-gold-dim">골드 표 범위 밖 (1640~)</div>
+        )}
+      </div>
+
+      {groups.map((g) => (
+        <div class="cc-group" key={g.category}>
+          <div class="cc-group-head">{g.category}</div>
+          <div class="cc-tasks">
+            {g.tasks.map((t, i) => {
+              const n = shownCount(counts as Record<string, unknown>, t);
+              const done = n >= t.maxCount;
+              const partial = n > 0 && !done;
+              return (
+                <button
+                  type="button"
+                  key={`${t.id}#${i}`}
+                  class={cls('cc-task', done && 'done', partial && 'partial')}
+                  data-task-id={t.id}
+                  onClick={() => props.onToggle(t.id)}
+                >
+                  <span class="cc-check">{done ? '✔' : n > 0 ? String(n) : ''}</span>
+                  <span class="cc-task-name">{t.name}</span>
+                  {t.maxCount > 1 && <span class="cc-count">{`${n}/${t.maxCount}`}</span>}
+                </button>
+              );
+            })}
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
