@@ -1,0 +1,264 @@
+// The state document: its defaults, how it is stored under one local-storage
+// key, and how a stored or imported copy is read back and normalised.
+import { defaultShopSections } from './catalog';
+import { currentDailyKey, currentWeeklyKey } from './clock';
+import type {
+  BackupFile,
+  Character,
+  GlobalEvent,
+  OverlayConfig,
+  Settings,
+  ShopSection,
+  StateDocument,
+  StorageLike,
+} from './types';
+import { isRecord, ordered, type Rec } from './util';
+
+/** Local-storage key of the document. */
+export const STORAGE_KEY = 'qet-homework-v1';
+
+/** Prefix of the keys under which an unreadable stored text is kept aside. */
+export const UNREADABLE_KEY_PREFIX = `${STORAGE_KEY}.unreadable-`;
+
+/** Most characters that `addCharactersAtLevels` and `toggleGold` let earn gold. */
+export const MAX_GOLD_EARNERS = 6;
+
+export const CHARACTER_FIELDS = [
+  'id', 'name', 'server', 'cls', 'itemLevel', 'enabled', 'earnsGold', 'visible', 'collapsed', 'order',
+] as const;
+const SECTION_FIELDS = ['id', 'title', 'note', 'visible', 'items', 'collapsed'] as const;
+const GLOBAL_EVENT_FIELDS = ['id', 'level', 'tradeable', 'bound'] as const;
+
+export function defaultOverlayConfig(): OverlayConfig {
+  return {
+    showGold: true,
+    showDaily: true,
+    showRaids: false,
+    topCount: 3,
+    topLabel: 'name',
+    bgMode: 'color',
+    bgColor: '#0e1117',
+    bgOpacity: 82,
+    textColor: '#e6e9ef',
+    scale: 100,
+    posX: 80,
+    posY: 4,
+    display: 0,
+    layout: 'vertical',
+    raidsLayout: 'vertical',
+    statLabels: true,
+    raidsLabel: true,
+    numberColor: '#e8b84b',
+    textWeight: 400,
+    numberWeight: 700,
+  };
+}
+
+export function defaultSettings(): Settings {
+  return {
+    minimizeToTray: true,
+    charsPerRow: 3,
+    undoneOrder: 'homework',
+    overlayEnabled: false,
+    overlay: defaultOverlayConfig(),
+  };
+}
+
+/** A fresh document stamped with the current period keys. */
+export function defaultDocument(): StateDocument {
+  return {
+    characters: [],
+    progress: {},
+    dailyContent: {},
+    shop: {},
+    shopSections: defaultShopSections(),
+    globalEvents: [],
+    settings: defaultSettings(),
+    dailyKey: currentDailyKey(),
+    weeklyKey: currentWeeklyKey(),
+  };
+}
+
+/** A stored or imported document whose shape cannot be read. */
+export class ShapeError extends Error {
+  constructor(what: string) {
+    super(`unreadable document: ${what}`);
+    this.name = 'ShapeError';
+  }
+}
+
+function fail(what: string): never {
+  throw new ShapeError(what);
+}
+
+function textField(rec: Rec, field: string, where: string): void {
+  const v = rec[field];
+  if (v === undefined) rec[field] = '';
+  else if (typeof v === 'number' && Number.isFinite(v)) rec[field] = String(v);
+  else if (typeof v !== 'string') fail(`${where}.${field}`);
+}
+
+function orderKey(c: Rec): number {
+  return typeof c.order === 'number' && !Number.isNaN(c.order) ? c.order : Infinity;
+}
+
+function normalizeCharacters(raw: unknown): Character[] {
+  if (raw === undefined) return [];
+  if (!Array.isArray(raw)) fail('characters');
+  const list = raw.map((c, i) => {
+    if (!isRecord(c)) fail(`characters[${i}]`);
+    if (typeof c.id !== 'string') fail(`characters[${i}].id`);
+    return c;
+  });
+  // Stable: equal orders keep their stored sequence; characters without a
+  // numeric order go last.
+  const sorted = list
+    .map((c, i) => ({ c, i, k: orderKey(c) }))
+    .sort((a, b) => (a.k === b.k ? a.i - b.i : a.k < b.k ? -1 : 1))
+    .map((e) => e.c);
+  let earners = 0;
+  return sorted.map((stored, i) => {
+    const c: Rec = { ...stored };
+    for (const f of ['name', 'server', 'cls', 'itemLevel']) textField(c, f, `characters[${i}]`);
+    if (c.enabled === undefined) c.enabled = [];
+    else if (!Array.isArray(c.enabled) || !c.enabled.every((t) => typeof t === 'string')) {
+      fail(`characters[${i}].enabled`);
+    }
+    const earnsGold = typeof c.earnsGold === 'boolean' ? c.earnsGold : earners < MAX_GOLD_EARNERS;
+    if (earnsGold) earners += 1;
+    c.earnsGold = earnsGold;
+    c.visible = c.visible !== false;
+    c.collapsed = !!c.collapsed;
+    return ordered<Character>(c, CHARACTER_FIELDS);
+  });
+}
+
+function normalizeSections(raw: unknown): ShopSection[] {
+  if (raw === undefined || (Array.isArray(raw) && raw.length === 0)) return defaultShopSections();
+  if (!Array.isArray(raw)) fail('shopSections');
+  return raw.map((s, i) => {
+    if (!isRecord(s) || typeof s.id !== 'string') fail(`shopSections[${i}]`);
+    const items = s.items === undefined ? [] : s.items;
+    if (!Array.isArray(items) || !items.every((it) => isRecord(it) && typeof it.id === 'string')) {
+      fail(`shopSections[${i}].items`);
+    }
+    return ordered<ShopSection>({ ...s, items, visible: s.visible !== false, collapsed: !!s.collapsed }, SECTION_FIELDS);
+  });
+}
+
+function mapField<T>(raw: unknown, what: string, check?: (v: unknown) => boolean): Record<string, T> {
+  if (raw === undefined) return {};
+  if (!isRecord(raw)) fail(what);
+  if (check) for (const k of Object.keys(raw)) if (!check(raw[k])) fail(`${what}.${k}`);
+  return raw as Record<string, T>;
+}
+
+function normalizeGlobalEvents(raw: unknown): GlobalEvent[] {
+  if (raw === undefined) return [];
+  if (!Array.isArray(raw)) fail('globalEvents');
+  return raw.map((e, i) => {
+    if (!isRecord(e) || typeof e.id !== 'string') fail(`globalEvents[${i}]`);
+    return ordered<GlobalEvent>(e, GLOBAL_EVENT_FIELDS);
+  });
+}
+
+function normalizeSettings(raw: unknown): Settings {
+  if (raw === undefined) return defaultSettings();
+  if (!isRecord(raw)) fail('settings');
+  const storedOverlay = raw.overlay;
+  if (storedOverlay !== undefined && !isRecord(storedOverlay)) fail('settings.overlay');
+  return {
+    ...defaultSettings(),
+    ...raw,
+    overlay: { ...defaultOverlayConfig(), ...(storedOverlay ?? {}) },
+  } as Settings;
+}
+
+/**
+ * Normalises a parsed document: earners assigned up to six in display order,
+ * flags made boolean, default cards when none are stored, settings over their
+ * defaults, missing period keys taken from the clock. Top-level fields other
+ * than the document's own are dropped. Throws ShapeError on a wrong shape.
+ */
+export function normalizeDocument(raw: unknown): StateDocument {
+  if (!isRecord(raw)) fail('document');
+  const characters = normalizeCharacters(raw.characters);
+  const shopSections = normalizeSections(raw.shopSections);
+  const progress = mapField<Record<string, number>>(raw.progress, 'progress', isRecord);
+  const dailyContent = mapField<number>(raw.dailyContent, 'dailyContent');
+  const shop = mapField<true>(raw.shop, 'shop');
+  const globalEvents = normalizeGlobalEvents(raw.globalEvents);
+  const settings = normalizeSettings(raw.settings);
+  return {
+    characters,
+    progress,
+    dailyContent,
+    shop,
+    shopSections,
+    globalEvents,
+    settings,
+    dailyKey: raw.dailyKey === undefined ? currentDailyKey() : (raw.dailyKey as string),
+    weeklyKey: raw.weeklyKey === undefined ? currentWeeklyKey() : (raw.weeklyKey as string),
+  };
+}
+
+function defaultStorage(): StorageLike | undefined {
+  try {
+    const s = (globalThis as { localStorage?: StorageLike }).localStorage;
+    return s ?? undefined;
+  } catch {
+    // Some browsers throw on access when storage is disabled.
+    return undefined;
+  }
+}
+
+/** Result of reading the stored text, telling whether it was unreadable. */
+export interface StoredRead {
+  doc: StateDocument;
+  /** The stored text when it could not be read and the default replaced it. */
+  unreadable?: string;
+}
+
+/** Reads and normalises the stored document, reporting an unreadable text. */
+export function readStored(storage: StorageLike | undefined = defaultStorage()): StoredRead {
+  let text: string | null = null;
+  try {
+    text = storage ? storage.getItem(STORAGE_KEY) : null;
+  } catch {
+    text = null;
+  }
+  if (text === null || text === undefined || text === '') return { doc: defaultDocument() };
+  try {
+    return { doc: normalizeDocument(JSON.parse(text)) };
+  } catch {
+    return { doc: defaultDocument(), unreadable: String(text) };
+  }
+}
+
+/** The stored document, normalised; the default document when there is none or it is unreadable. */
+export function readDocument(storage?: StorageLike): StateDocument {
+  return readStored(storage ?? defaultStorage()).doc;
+}
+
+/** The document's stored form: compact JSON. */
+export function serializeDocument(doc: StateDocument): string {
+  return JSON.stringify(doc);
+}
+
+/** Writes the whole document under the storage key. Throws when the write fails. */
+export function saveDocument(doc: StateDocument, storage?: StorageLike): void {
+  const s = storage ?? defaultStorage();
+  if (!s) throw new Error('no storage');
+  s.setItem(STORAGE_KEY, serializeDocument(doc));
+}
+
+/** Backup file text: two-space indented JSON of the wrapper. */
+export function backupText(doc: StateDocument, exportedAt: Date = new Date()): string {
+  const backup: BackupFile = { __qetBackup: 1, exportedAt: exportedAt.toISOString(), data: doc };
+  return JSON.stringify(backup, null, 2);
+}
+
+/** Suggested file name of a backup made at a moment: "Qorvane_백업_YYYY-MM-DD.json" (UTC date). */
+export function backupFileName(exportedAt: Date = new Date()): string {
+  return `Qorvane_백업_${exportedAt.toISOString().slice(0, 10)}.json`;
+}

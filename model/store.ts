@@ -1,0 +1,330 @@
+// HomeworkStore: owns the main window's live document. Every change goes
+// through one of its operations, which computes a new document, swaps it in,
+// stores it whole and tells the observers. It also brings the document to
+// the current periods every minute and when the window gains focus.
+import {
+  STORAGE_KEY,
+  UNREADABLE_KEY_PREFIX,
+  backupText,
+  normalizeDocument,
+  readStored,
+  serializeDocument,
+} from './document';
+import * as ops from './operations';
+import { rollover } from './rollover';
+import type {
+  Character,
+  FocusTarget,
+  GlobalEvent,
+  HomeworkStoreOptions,
+  LevelRequest,
+  OverlayConfig,
+  PeriodType,
+  Settings,
+  StateDocument,
+  StorageLike,
+  StoreListener,
+} from './types';
+import { isRecord } from './util';
+
+/** How often the store looks for a period change. */
+export const ROLLOVER_INTERVAL_MS = 60_000;
+
+/** Stand-in storage for hosts without local storage. */
+export function memoryStorage(): StorageLike {
+  const m = new Map<string, string>();
+  return {
+    getItem: (k) => (m.has(k) ? m.get(k)! : null),
+    setItem: (k, v) => void m.set(k, String(v)),
+  };
+}
+
+function hostStorage(): StorageLike | undefined {
+  try {
+    return (globalThis as { localStorage?: StorageLike }).localStorage ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function hostFocusTarget(): FocusTarget | undefined {
+  const w = (globalThis as { window?: FocusTarget }).window;
+  return w && typeof w.addEventListener === 'function' ? w : undefined;
+}
+
+export class HomeworkStore {
+  private live: StateDocument;
+  /** Stored form of `live`, used to tell a real change from a no-op. */
+  private liveText: string;
+  private readonly storage: StorageLike;
+  private readonly listeners = new Set<{ fn: StoreListener }>();
+  private timer: ReturnType<typeof setInterval> | undefined;
+  private readonly focusTarget: FocusTarget | undefined;
+  private readonly onFocus = () => this.checkPeriods();
+  /** An unreadable stored text still to be kept aside before the key is overwritten. */
+  private unreadable: string | undefined;
+  /** The last write failed; the next save or timer tick tries again. */
+  private unsaved = false;
+
+  constructor(options: HomeworkStoreOptions = {}) {
+    this.storage = options.storage ?? hostStorage() ?? memoryStorage();
+    const read = readStored(this.storage);
+    this.unreadable = read.unreadable;
+    this.live = rollover(read.doc) ?? read.doc;
+    this.liveText = serializeDocument(this.live);
+    this.persist();
+    this.timer = setInterval(() => this.tick(), ROLLOVER_INTERVAL_MS);
+    this.focusTarget = options.focusTarget ?? hostFocusTarget();
+    this.focusTarget?.addEventListener('focus', this.onFocus);
+  }
+
+  /** The live document. Replaced by a new object on every change; never mutate it. */
+  get state(): StateDocument {
+    return this.live;
+  }
+
+  /** Calls the listener once after every change; returns the unsubscribe function. */
+  subscribe(listener: StoreListener): () => void {
+    const entry = { fn: listener };
+    this.listeners.add(entry);
+    return () => {
+      this.listeners.delete(entry);
+    };
+  }
+
+  /** Stops the rollover timer and drops the focus subscription. */
+  dispose(): void {
+    if (this.timer !== undefined) clearInterval(this.timer);
+    this.timer = undefined;
+    this.focusTarget?.removeEventListener('focus', this.onFocus);
+  }
+
+  // -------------------------------------------------------------------------
+  // Persistence
+
+  /** Keeps an unreadable stored text under its own key before anything replaces it. */
+  private keepUnreadable(): boolean {
+    if (this.unreadable === undefined) return true;
+    try {
+      const stamp = new Date().toISOString();
+      let key = UNREADABLE_KEY_PREFIX + stamp;
+      for (let n = 1; this.storage.getItem(key) !== null; n++) key = `${UNREADABLE_KEY_PREFIX}${stamp}-${n}`;
+      this.storage.setItem(key, this.unreadable);
+      this.unreadable = undefined;
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  /** Writes the live document; false (and a retry later) when the write fails. */
+  private persist(): boolean {
+    if (!this.keepUnreadable()) {
+      this.unsaved = true;
+      return false;
+    }
+    try {
+      this.storage.setItem(STORAGE_KEY, this.liveText);
+      this.unsaved = false;
+      return true;
+    } catch {
+      this.unsaved = true;
+      return false;
+    }
+  }
+
+  private notify(): void {
+    const state = this.live;
+    for (const entry of Array.from(this.listeners)) {
+      try {
+        entry.fn(state);
+      } catch (err) {
+        // One failing observer must not keep the others from hearing of the change.
+        queueMicrotask(() => {
+          throw err;
+        });
+      }
+    }
+  }
+
+  /** Swaps in a new document unless it is absent or equal to the live one. */
+  private commit(next: StateDocument | undefined): boolean {
+    if (next === undefined) return false;
+    const text = serializeDocument(next);
+    if (text === this.liveText) return false;
+    this.live = next;
+    this.liveText = text;
+    this.persist();
+    this.notify();
+    return true;
+  }
+
+  private checkPeriods(): void {
+    this.commit(rollover(this.live));
+  }
+
+  private tick(): void {
+    this.checkPeriods();
+    if (this.unsaved) this.persist();
+  }
+
+  // -------------------------------------------------------------------------
+  // Operations
+
+  addCharactersAtLevels(requests: readonly LevelRequest[]): void {
+    this.commit(ops.addCharactersAtLevels(this.live, requests));
+  }
+
+  updateCharacter(id: string, patch: Partial<Character>): void {
+    this.commit(ops.updateCharacter(this.live, id, patch));
+  }
+
+  removeCharacter(id: string): void {
+    this.commit(ops.removeCharacter(this.live, id));
+  }
+
+  reorderCharacters(movedId: string, targetId: string): void {
+    this.commit(ops.reorderCharacters(this.live, movedId, targetId));
+  }
+
+  toggleTask(charId: string, taskId: string): void {
+    this.commit(ops.toggleTask(this.live, charId, taskId));
+  }
+
+  toggleAllDaily(): void {
+    this.commit(ops.toggleAllDaily(this.live));
+  }
+
+  toggleDailyContent(id: string, max: number): void {
+    this.commit(ops.toggleDailyContent(this.live, id, max));
+  }
+
+  applyTasksToChars(sourceEnabled: readonly string[], chosenIds: readonly string[], targetIds: readonly string[]): void {
+    this.commit(ops.applyTasksToChars(this.live, sourceEnabled, chosenIds, targetIds));
+  }
+
+  resetAll(type: PeriodType): void {
+    this.commit(ops.resetAll(this.live, type));
+  }
+
+  /** False when the character would be a seventh gold earner (nothing changes then). */
+  toggleGold(id: string): boolean {
+    const { next, ok } = ops.toggleGold(this.live, id);
+    this.commit(next);
+    return ok;
+  }
+
+  toggleCharVisible(id: string): void {
+    this.commit(ops.toggleCharVisible(this.live, id));
+  }
+
+  setAllCharVisible(visible: boolean): void {
+    this.commit(ops.setAllCharVisible(this.live, visible));
+  }
+
+  toggleCharCollapse(id: string): void {
+    this.commit(ops.toggleCharCollapse(this.live, id));
+  }
+
+  toggleShop(itemId: string): void {
+    this.commit(ops.toggleShop(this.live, itemId));
+  }
+
+  toggleSectionVisible(sectionId: string): void {
+    this.commit(ops.toggleSectionVisible(this.live, sectionId));
+  }
+
+  toggleSectionCollapse(sectionId: string): void {
+    this.commit(ops.toggleSectionCollapse(this.live, sectionId));
+  }
+
+  toggleItemVisible(sectionId: string, itemId: string): void {
+    this.commit(ops.toggleItemVisible(this.live, sectionId, itemId));
+  }
+
+  addShopItem(sectionId: string, name: string, value: string, type: PeriodType): void {
+    this.commit(ops.addShopItem(this.live, sectionId, name, value, type));
+  }
+
+  removeShopItem(sectionId: string, itemId: string): void {
+    this.commit(ops.removeShopItem(this.live, sectionId, itemId));
+  }
+
+  reorderSections(movedId: string, targetId: string): void {
+    this.commit(ops.reorderSections(this.live, movedId, targetId));
+  }
+
+  setSettings(patch: Partial<Settings>): void {
+    this.commit(ops.setSettings(this.live, patch));
+  }
+
+  setOverlayConfig(patch: Partial<OverlayConfig>): void {
+    this.commit(ops.setOverlayConfig(this.live, patch));
+  }
+
+  addGlobalEvent(): void {
+    this.commit(ops.addGlobalEvent(this.live));
+  }
+
+  updateGlobalEvent(id: string, patch: Partial<GlobalEvent>): void {
+    this.commit(ops.updateGlobalEvent(this.live, id, patch));
+  }
+
+  removeGlobalEvent(id: string): void {
+    this.commit(ops.removeGlobalEvent(this.live, id));
+  }
+
+  /** The backup file text of the live document. */
+  exportData(): string {
+    return backupText(this.live);
+  }
+
+  /**
+   * Restores a backup (or a bare document). All or nothing: on any failure the
+   * live document and the stored text stay as they were and the result is false.
+   */
+  importData(text: string): boolean {
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(text);
+    } catch {
+      return false;
+    }
+    const candidate = isRecord(parsed) && Object.prototype.hasOwnProperty.call(parsed, 'data') ? parsed.data : parsed;
+    if (!isRecord(candidate) || !Array.isArray(candidate.characters)) return false;
+    let next: StateDocument;
+    let nextText: string;
+    try {
+      const normalised = normalizeDocument(candidate);
+      next = rollover(normalised) ?? normalised;
+      nextText = serializeDocument(next);
+    } catch {
+      return false;
+    }
+    let previous: string | null;
+    try {
+      previous = this.storage.getItem(STORAGE_KEY);
+    } catch {
+      return false;
+    }
+    if (!this.keepUnreadable()) return false;
+    try {
+      this.storage.setItem(STORAGE_KEY, nextText);
+    } catch {
+      if (previous !== null) {
+        try {
+          this.storage.setItem(STORAGE_KEY, previous);
+        } catch {
+          // The failed write left the previous text in place.
+        }
+      }
+      return false;
+    }
+    this.unsaved = false;
+    const changed = nextText !== this.liveText;
+    this.live = next;
+    this.liveText = nextText;
+    if (changed) this.notify();
+    return true;
+  }
+}
