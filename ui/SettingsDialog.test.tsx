@@ -187,15 +187,6 @@ describe('SettingsDialog backup export', () => {
     // The dialog stays open.
     expect(s.onClose).not.toHaveBeenCalled();
   });
-
-  it.each([
-    ['2025-01-14T23:59:59.999Z', 'Qorvane_백업_2025-01-14.json'],
-    ['2025-01-15T00:00:00.000Z', 'Qorvane_백업_2025-01-15.json'],
-    ['2024-12-31T15:00:00.000Z', 'Qorvane_백업_2024-12-31.json'],
-  ])('at %s the file is %s', async (instant, name) => {
-    const { backupFileName } = await import('./SettingsDialog');
-    expect(backupFileName(new Date(instant))).toBe(name);
-  });
 });
 
 describe('SettingsDialog restore', () => {

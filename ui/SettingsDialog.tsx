@@ -1,6 +1,6 @@
 import { useRef, useState } from 'preact/hooks';
 import type { ComponentChildren } from 'preact';
-import type { OverlayConfig, Settings } from '../model';
+import { backupFileName, type OverlayConfig, type Settings } from '../model';
 import { desktopBridge } from './bridge';
 import { Modal } from './Modal';
 import { ToggleSwitch } from './ToggleSwitch';
@@ -26,11 +26,6 @@ export const RESET_QUESTIONS = {
 
 export const RESTORE_OK = '복원 완료! 데이터를 불러왔어요.';
 export const RESTORE_FAILED = '복원 실패: 올바른 백업 파일이 아니에요.';
-
-/** Name of the backup file saved at `now`: the UTC calendar date of that moment. */
-export function backupFileName(now: Date = new Date()): string {
-  return `Qorvane_백업_${now.toISOString().slice(0, 10)}.json`;
-}
 
 /** Hands `text` to the browser as a JSON file download named `name`. */
 export function downloadText(text: string, name: string): void {

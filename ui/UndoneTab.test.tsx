@@ -111,7 +111,7 @@ describe('UndoneTab homework list', () => {
     const a = character({ name: 'A', itemLevel: '1640', enabled: ['milestone', 'paradise', 'chaos', 'unknown-task'] });
     const b = character({ name: 'B', enabled: ['chaos', 'guardian'] });
     const c = character({ name: 'C', enabled: ['abyss-dungeon'] });
-    const progress = {
+    const progress: StateDocument['progress'] = {
       [a.id]: { paradise: 3, chaos: 1 },
       [b.id]: { chaos: 1, guardian: 1 },
       [c.id]: { 'abyss-dungeon': 20 },
