@@ -12,6 +12,7 @@ import {
   isWeekend,
   msUntilDailyReset,
   msUntilWeeklyReset,
+  sortedByOrder,
   type Character,
   type GlobalEvent,
   type StateDocument,
@@ -24,7 +25,7 @@ import { ShopTab } from './ShopTab';
 import { UndoneTab } from './UndoneTab';
 import { desktopBridge } from './bridge';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
-import { amountFromInput, columnCount, orderedCharacters, storedAmount } from './main-logic';
+import { amountFromInput, columnCount, storedAmount } from './main-logic';
 import './MainScreen.css';
 
 type Tab = 'homework' | 'shop' | 'undone';
@@ -85,7 +86,7 @@ export function MainScreen() {
     shellSent.current = shell;
   }, [shell.minimizeToTray, shell.overlayEnabled, shell.display]);
 
-  const characters = useMemo(() => orderedCharacters(Array.isArray(doc.characters) ? doc.characters : []), [doc.characters]);
+  const characters = useMemo(() => sortedByOrder(Array.isArray(doc.characters) ? doc.characters : []), [doc.characters]);
   const totals = useMemo(() => computeProgressTotals(characters, doc.progress), [characters, doc.progress]);
   const weeklyGold = useMemo(() => computeWeeklyGold(characters), [characters]);
   const events: GlobalEvent[] = Array.isArray(doc.globalEvents) ? doc.globalEvents : [];

@@ -110,15 +110,6 @@ export function shownName(c: Pick<Character, 'name' | 'visible' | 'itemLevel'>):
   return levelText(c) || '비공개';
 }
 
-/** Characters sorted by `order`, ascending and stable. */
-export function orderedCharacters(characters: readonly Character[]): Character[] {
-  const key = (c: Character) => (typeof c.order === 'number' && Number.isFinite(c.order) ? c.order : Number.MAX_SAFE_INTEGER);
-  return characters
-    .map((c, i) => ({ c, i }))
-    .sort((a, b) => key(a.c) - key(b.c) || a.i - b.i)
-    .map((x) => x.c);
-}
-
 /** The card grid's column count: a whole number from 1 to 10, else 3. */
 export function columnCount(charsPerRow: unknown): number {
   return typeof charsPerRow === 'number' && Number.isInteger(charsPerRow) && charsPerRow >= 1 && charsPerRow <= 10

@@ -1,0 +1,274 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Character } from '../model';
+import { FOOTER, GOLD_REFUSAL, MainScreen } from './MainScreen';
+
+const KEY = 'qet-homework-v1';
+
+function char(i: number, patch: Partial<Character> = {}): Character {
+  return {
+    id: `id-${i}`,
+    name: `캐릭${i}`,
+    server: '',
+    cls: '',
+    itemLevel: '1700',
+    enabled: ['chaos', 'guardian', 'milestone', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'],
+    earnsGold: true,
+    visible: true,
+    collapsed: false,
+    order: i - 1,
+    ...patch,
+  };
+}
+
+/** Seeds the store with a document; period keys are left out so nothing is rolled over. */
+function seed(doc: Record<string, unknown>) {
+  localStorage.setItem(KEY, JSON.stringify(doc));
+}
+const stored = () => JSON.parse(localStorage.getItem(KEY) ?? 'null');
+const button = (name: string) => screen.getByRole('button', { name });
+const cards = () => Array.from(document.querySelectorAll('.char-card')) as HTMLElement[];
+
+let alertSpy: ReturnType<typeof vi.fn>;
+let confirmSpy: ReturnType<typeof vi.fn>;
+beforeEach(() => {
+  localStorage.clear();
+  alertSpy = vi.fn();
+  confirmSpy = vi.fn(() => false);
+  window.alert = alertSpy as unknown as typeof window.alert;
+  window.confirm = confirmSpy as unknown as typeof window.confirm;
+});
+afterEach(() => {
+  cleanup();
+  delete (window as unknown as { desktop?: unknown }).desktop;
+  vi.useRealTimers();
+});
+
+describe('MainScreen without characters', () => {
+  it('shows the empty state, the daily-all button and the footer, and hides the homework boxes', () => {
+    seed({ characters: [], globalEvents: [{ id: 'g', level: '', tradeable: 1000, bound: 0 }] });
+    render(<MainScreen />);
+    expect(screen.getByText('아직 등록된 캐릭터가 없어요.')).toBeTruthy();
+    expect(button('+ 첫 캐릭터 추가').className).toBe('btn primary lg');
+    expect(button('✅ 일일 전체').getAttribute('title')).toBe('모든 캐릭터 일일 숙제(혼돈/가디언) 일괄 체크/해제');
+    for (const sel of ['.progress-grid', '.gold-summary', '.global-box', '.card-grid']) {
+      expect(document.querySelector(sel)).toBeNull();
+    }
+    expect(document.querySelector('.footer')!.textContent).toBe(FOOTER);
+    expect(Array.from(document.querySelectorAll('.tab')).map((t) => [t.textContent, t.classList.contains('active')])).toEqual([
+      ['⚔️ 숙제', true],
+      ['💰 주간 교환', false],
+      ['🚫 안함', false],
+    ]);
+  });
+
+  it('the first-character button opens the add dialog, and adding fills the grid', () => {
+    render(<MainScreen />);
+    fireEvent.click(button('+ 첫 캐릭터 추가'));
+    fireEvent.change(document.querySelector('.level-row[data-level="1700"] select')!, { target: { value: '2' } });
+    fireEvent.click(button('2개 캐릭터 추가'));
+    expect(document.querySelector('.add-chars')).toBeNull();
+    expect(cards().map((c) => c.querySelector('.cc-name')!.textContent)).toEqual(['캐릭1', '캐릭2']);
+    expect(stored().characters).toHaveLength(2);
+  });
+
+  it('the daily-all button shows only on the homework tab', () => {
+    render(<MainScreen />);
+    fireEvent.click(button('💰 주간 교환'));
+    expect(screen.queryByRole('button', { name: '✅ 일일 전체' })).toBeNull();
+    fireEvent.click(button('⚔️ 숙제'));
+    expect(button('✅ 일일 전체')).toBeTruthy();
+  });
+});
+
+describe('MainScreen gold earners', () => {
+  it('a seventh earner is refused with the two-line message box; nothing changes', () => {
+    const chars = [1, 2, 3, 4, 5, 6].map((i) => char(i)).concat(char(7, { earnsGold: false }));
+    seed({ characters: chars });
+    render(<MainScreen />);
+    expect(document.querySelector('.earners')!.textContent).toBe('골드 캐릭 6/6');
+    expect(document.querySelector('.earners')!.classList.contains('full')).toBe(true);
+    const before = localStorage.getItem(KEY);
+    fireEvent.click(cards()[6].querySelector('.cc-gold-toggle')!);
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+    expect(alertSpy).toHaveBeenCalledWith(GOLD_REFUSAL);
+    expect(GOLD_REFUSAL).toBe('주간 골드는 최대 6캐릭만 획득할 수 있어요.\n다른 캐릭터의 골드 획득을 먼저 끄세요.');
+    expect(localStorage.getItem(KEY)).toBe(before);
+    expect(document.querySelector('.earners')!.textContent).toBe('골드 캐릭 6/6');
+
+    fireEvent.click(cards()[0].querySelector('.cc-gold-toggle')!);
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+    expect(document.querySelector('.earners')!.textContent).toBe('골드 캐릭 5/6');
+    expect(document.querySelector('.earners')!.classList.contains('full')).toBe(false);
+  });
+
+  it('the summary adds the global bonus only to the large total', () => {
+    seed({
+      characters: [char(1), char(2, { itemLevel: '1640' })],
+      globalEvents: [
+        { id: 'g1', level: '1700', tradeable: 1000, bound: 500 },
+        { id: 'g2', level: '', tradeable: 0, bound: 0 },
+      ],
+    });
+    render(<MainScreen />);
+    const texts = Array.from(document.querySelectorAll('.gs-amounts > span')).map((s) => s.textContent);
+    expect(texts).toEqual(['113,900 G', '유통 37,200', '귀속 75,200', '글로벌 +1,500']);
+    expect(document.querySelector('.gb-bonus')!.textContent).toBe('+1,500 G');
+    expect(Array.from(document.querySelectorAll('.gb-item')).map((s) => s.textContent)).toEqual([
+      '1700 · 유통 1,000 · 귀속 500',
+      '레벨? · 유통 0 · 귀속 0',
+    ]);
+  });
+});
+
+describe('MainScreen edit mode', () => {
+  it('a delete answered with Cancel changes nothing; OK removes the character', () => {
+    seed({ characters: [char(1), char(2, { name: "둘'째" })] });
+    render(<MainScreen />);
+    fireEvent.click(button('✎ 편집'));
+    const before = localStorage.getItem(KEY);
+    fireEvent.click(cards()[1].querySelector('[title="삭제"]')!);
+    expect(confirmSpy).toHaveBeenCalledWith("'둘'째' 캐릭터를 삭제할까요?");
+    expect(localStorage.getItem(KEY)).toBe(before);
+    expect(cards()).toHaveLength(2);
+
+    confirmSpy.mockReturnValue(true);
+    fireEvent.click(cards()[1].querySelector('[title="삭제"]')!);
+    expect(cards()).toHaveLength(1);
+    expect(stored().characters.map((c: Character) => c.id)).toEqual(['id-1']);
+  });
+
+  it('the names button hides all names, then shows them all, and edit mode survives a tab change', () => {
+    seed({ characters: [char(1), char(2, { visible: false })] });
+    render(<MainScreen />);
+    expect(screen.queryByRole('button', { name: '캐릭명 전체 ON' })).toBeNull();
+    fireEvent.click(button('✎ 편집'));
+    expect(button('편집 완료').classList.contains('primary')).toBe(true);
+    fireEvent.click(button('캐릭명 전체 ON'));
+    expect(stored().characters.map((c: Character) => c.visible)).toEqual([true, true]);
+    fireEvent.click(button('캐릭명 전체 OFF'));
+    expect(stored().characters.map((c: Character) => c.visible)).toEqual([false, false]);
+    fireEvent.click(button('🚫 안함'));
+    fireEvent.click(button('⚔️ 숙제'));
+    expect(cards().every((c) => c.classList.contains('edit-card'))).toBe(true);
+  });
+
+  it('renames on every keystroke, also to an empty name', () => {
+    seed({ characters: [char(1)] });
+    render(<MainScreen />);
+    fireEvent.click(button('✎ 편집'));
+    const input = document.querySelector('.cc-name-input') as HTMLInputElement;
+    fireEvent.input(input, { target: { value: '새' } });
+    expect(stored().characters[0].name).toBe('새');
+    fireEvent.input(input, { target: { value: '' } });
+    expect(stored().characters[0].name).toBe('');
+  });
+});
+
+describe('MainScreen global gold events', () => {
+  it('adding opens the edit form; fields update the event; deleting the last hides the box', () => {
+    seed({ characters: [char(1)] });
+    render(<MainScreen />);
+    expect(document.querySelector('.global-box')).toBeNull();
+    fireEvent.click(button('🌐 글로벌 추가'));
+    const row = () => document.querySelector('.gb-row') as HTMLElement;
+    expect(row()).not.toBeNull();
+    expect((row().querySelector('.gb-level') as HTMLInputElement).placeholder).toBe('레벨 (예: 1700)');
+    expect((row().querySelector('.gb-tradeable') as HTMLInputElement).value).toBe('');
+    fireEvent.input(row().querySelector('.gb-level')!, { target: { value: '1720' } });
+    fireEvent.input(row().querySelector('.gb-tradeable')!, { target: { value: '2500' } });
+    fireEvent.input(row().querySelector('.gb-bound')!, { target: { value: '' } });
+    expect(stored().globalEvents).toEqual([expect.objectContaining({ level: '1720', tradeable: 2500, bound: 0 })]);
+    expect(document.querySelector('.gs-total')!.textContent).toBe('92,500 G');
+    fireEvent.click(button('완료'));
+    expect(document.querySelector('.gb-item')!.textContent).toBe('1720 · 유통 2,500 · 귀속 0');
+    fireEvent.click(button('편집'));
+    fireEvent.click(row().querySelector('[title="삭제"]')!);
+    expect(document.querySelector('.global-box')).toBeNull();
+    expect(stored().globalEvents).toEqual([]);
+  });
+});
+
+describe('MainScreen and the desktop shell', () => {
+  it('tells the shell the three settings at first drawing and each change, in order', () => {
+    const calls: [string, unknown][] = [];
+    const member = (name: string) => (arg: unknown) => {
+      calls.push([name, arg]);
+      return name === 'setTrayEnabled' ? Promise.reject(new Error('no')) : Promise.resolve(null);
+    };
+    (window as unknown as { desktop: unknown }).desktop = {
+      isDesktop: true,
+      setTrayEnabled: member('setTrayEnabled'),
+      setOverlayEnabled: member('setOverlayEnabled'),
+      setOverlayDisplay: member('setOverlayDisplay'),
+      getDisplays: () => Promise.resolve([]),
+      quit: member('quit'),
+    };
+    seed({ characters: [], settings: { minimizeToTray: false, overlay: { display: 2 } } });
+    render(<MainScreen />);
+    expect(calls).toEqual([
+      ['setTrayEnabled', false],
+      ['setOverlayEnabled', false],
+      ['setOverlayDisplay', 2],
+    ]);
+    calls.length = 0;
+    fireEvent.click(button('설정'));
+    fireEvent.click(screen.getByRole('switch', { name: '게임 오버레이' }));
+    expect(calls).toEqual([
+      ['setOverlayEnabled', true],
+      ['setOverlayDisplay', 2],
+    ]);
+    calls.length = 0;
+    fireEvent.click(screen.getByRole('switch', { name: '창 닫기 시 트레이로 최소화' }));
+    expect(calls).toEqual([['setTrayEnabled', true]]);
+    calls.length = 0;
+    fireEvent.click(button('💰 주간 교환'));
+    expect(calls).toEqual([]);
+  });
+
+  it('without a bridge nothing is called and nothing fails', () => {
+    render(<MainScreen />);
+    expect(document.querySelector('.app')).not.toBeNull();
+  });
+});
+
+describe('MainScreen clock', () => {
+  const at = (iso: string) => {
+    vi.useFakeTimers({ toFake: ['Date', 'setInterval', 'clearInterval'] });
+    vi.setSystemTime(new Date(iso));
+  };
+  const pills = () => Array.from(document.querySelectorAll('.pill-time')).map((p) => p.textContent);
+
+  it('redraws the countdowns every minute and never shows a negative time', () => {
+    at('2025-01-01T05:58:30+09:00'); // a Wednesday: both resets at 06:00
+    render(<MainScreen />);
+    expect(pills()).toEqual(['0시간 1분', '0시간 1분']);
+    act(() => {
+      vi.advanceTimersByTime(60_000);
+    });
+    expect(pills()).toEqual(['0시간 0분', '0시간 0분']);
+    act(() => {
+      vi.advanceTimersByTime(60_000);
+    });
+    expect(pills()).toEqual(['23시간 59분', '6일 23시간 59분']);
+  });
+
+  it.each([
+    { what: 'Saturday game day', iso: '2025-01-04T12:00:00+09:00', labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'], marks: ['', 'partial', 'done', ''] },
+    { what: 'Saturday before 06:00 is still Friday', iso: '2025-01-04T03:00:00+09:00', labels: ['모험섬', '모험섬', '모험섬'], marks: ['', 'done', ''] },
+    { what: 'Monday before 06:00 is still Sunday', iso: '2025-01-06T05:00:00+09:00', labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'], marks: ['', 'partial', 'done', ''] },
+  ])('daily content on a $what', ({ iso, labels, marks }) => {
+    at(iso);
+    seed({ characters: [char(1)] });
+    render(<MainScreen />);
+    const island = () => document.querySelector('[data-content-id="adventure-island"]') as HTMLElement;
+    labels.forEach((label, i) => {
+      if (i > 0) fireEvent.click(island());
+      expect(island().textContent).toBe(label);
+      expect(island().classList.contains('partial')).toBe(marks[i] === 'partial');
+      expect(island().classList.contains('done')).toBe(marks[i] === 'done');
+    });
+    expect(document.querySelector('[data-content-id="chaos-gate"]')!.textContent).toBe('카게');
+  });
+});
