@@ -28,6 +28,9 @@ test-cpp test-unit test-browser test-desktop: build
 fuzz: deps
 	@scripts/fuzz.sh
 
+package: build
+	@scripts/package.sh
+
 bench: build
 	@scripts/bench.sh
 
