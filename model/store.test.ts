@@ -1,0 +1,276 @@
+// HomeworkStore lifecycle, persistence and backup restore.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { STORAGE_KEY, UNREADABLE_KEY_PREFIX, defaultDocument, readDocument } from './document';
+import { HomeworkStore } from './store';
+import { FakeFocus, FakeStorage, char, kst } from './test-helpers';
+import type { StateDocument } from './types';
+
+const THURSDAY = kst(2025, 1, 2, 12); // keys 2025-01-02 / 2025-01-01
+
+let stores: HomeworkStore[] = [];
+function open(storage: FakeStorage, focus = new FakeFocus()) {
+  const store = new HomeworkStore({ storage, focusTarget: focus });
+  stores.push(store);
+  const notified = vi.fn();
+  store.subscribe(notified);
+  return { store, notified, focus };
+}
+
+function stored(doc: Partial<StateDocument>) {
+  return new FakeStorage({ [STORAGE_KEY]: JSON.stringify({ ...defaultDocument(), ...doc }) });
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(THURSDAY);
+});
+afterEach(() => {
+  for (const s of stores) s.dispose();
+  stores = [];
+  vi.useRealTimers();
+});
+
+describe('start-up', () => {
+  it('writes the default document at once on an empty store', () => {
+    const storage = new FakeStorage();
+    const { store } = open(storage);
+    expect(store.state).toEqual(defaultDocument());
+    expect(storage.writes).toEqual([[STORAGE_KEY, JSON.stringify(defaultDocument())]]);
+  });
+
+  it('rolls the stored document over before the first save and writes it back normalised', () => {
+    const storage = new FakeStorage({
+      [STORAGE_KEY]: JSON.stringify({
+        characters: [{ id: 'a', order: 0 }],
+        progress: { a: { chaos: 1, milestone: 1 } },
+        dailyKey: '2025-01-01',
+        weeklyKey: '2025-01-01',
+        junk: true,
+      }),
+    });
+    const { store } = open(storage);
+    expect(store.state.progress).toEqual({ a: { milestone: 1 } });
+    expect(store.state.dailyKey).toBe('2025-01-02');
+    expect(store.state.characters[0]).toMatchObject({ earnsGold: true, visible: true, collapsed: false });
+    expect(storage.writes).toHaveLength(1);
+    expect(JSON.parse(storage.getItem(STORAGE_KEY)!)).toEqual(store.state);
+  });
+
+  it.each(['{broken', '{"characters":{"a":1}}'])('keeps the unreadable text %s under its own key before replacing it', (text) => {
+    const storage = new FakeStorage({ [STORAGE_KEY]: text });
+    const { store } = open(storage);
+    expect(store.state).toEqual(defaultDocument());
+    const kept = [...storage.data.keys()].filter((k) => k.startsWith(UNREADABLE_KEY_PREFIX));
+    expect(kept).toEqual([`${UNREADABLE_KEY_PREFIX}2025-01-02T03:00:00.000Z`]);
+    expect(storage.getItem(kept[0])).toBe(text);
+    expect(storage.writes.map(([k]) => k)).toEqual([kept[0], STORAGE_KEY]);
+    // Later saves touch only the main key.
+    store.addGlobalEvent();
+    store.addGlobalEvent();
+    expect(storage.getItem(kept[0])).toBe(text);
+    expect(storage.writes.slice(2).every(([k]) => k === STORAGE_KEY)).toBe(true);
+  });
+
+  it('does not overwrite an unreadable text until it has been kept aside', () => {
+    const storage = new FakeStorage({ [STORAGE_KEY]: 'garbage' });
+    storage.failWritesTo = UNREADABLE_KEY_PREFIX;
+    const { store, notified } = open(storage);
+    store.addGlobalEvent();
+    expect(notified).toHaveBeenCalledTimes(1);
+    expect(store.state.globalEvents).toHaveLength(1);
+    expect(storage.getItem(STORAGE_KEY)).toBe('garbage');
+    storage.failWritesTo = undefined;
+    vi.advanceTimersByTime(60_000);
+    const kept = [...storage.data.keys()].find((k) => k.startsWith(UNREADABLE_KEY_PREFIX))!;
+    expect(storage.getItem(kept)).toBe('garbage');
+    expect(JSON.parse(storage.getItem(STORAGE_KEY)!)).toEqual(store.state);
+  });
+
+  it('never reuses the key of an earlier kept text', () => {
+    const storage = new FakeStorage({ [STORAGE_KEY]: 'first', [`${UNREADABLE_KEY_PREFIX}2025-01-02T03:00:00.000Z`]: 'older' });
+    open(storage);
+    expect(storage.getItem(`${UNREADABLE_KEY_PREFIX}2025-01-02T03:00:00.000Z`)).toBe('older');
+    expect(storage.getItem(`${UNREADABLE_KEY_PREFIX}2025-01-02T03:00:00.000Z-1`)).toBe('first');
+  });
+
+  it('starts with the default document when the storage fails altogether', () => {
+    const storage = new FakeStorage();
+    storage.failReads = true;
+    storage.failWrites = true;
+    const { store } = open(storage);
+    expect(store.state).toEqual(defaultDocument());
+  });
+});
+
+describe('observers', () => {
+  it('replaces the state object on each change and stops telling after unsubscribe', () => {
+    const { store } = open(new FakeStorage());
+    const seen: StateDocument[] = [];
+    const off = store.subscribe((s) => seen.push(s));
+    const first = store.state;
+    store.addGlobalEvent();
+    expect(store.state).not.toBe(first);
+    expect(seen).toEqual([store.state]);
+    off();
+    store.addGlobalEvent();
+    expect(seen).toHaveLength(1);
+  });
+
+  it('keeps both subscriptions of the same function apart', () => {
+    const { store } = open(new FakeStorage());
+    const listener = vi.fn();
+    const off1 = store.subscribe(listener);
+    store.subscribe(listener);
+    off1();
+    store.addGlobalEvent();
+    expect(listener).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('period checks', () => {
+  it('rolls over on the 60-second timer and on focus, and stops after dispose', () => {
+    const storage = stored({ characters: [char('a')], progress: { a: { chaos: 1, milestone: 1 } } });
+    const { store, notified, focus } = open(storage);
+    vi.setSystemTime(kst(2025, 1, 3, 5, 59));
+    vi.advanceTimersByTime(60_000); // 06:00 Friday: the day has changed
+    expect(store.state.progress).toEqual({ a: { milestone: 1 } });
+    expect(notified).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(5 * 60_000); // nothing more to do
+    expect(notified).toHaveBeenCalledTimes(1);
+
+    store.toggleTask('a', 'chaos');
+    vi.setSystemTime(kst(2025, 1, 4, 6, 0));
+    focus.fire();
+    expect(store.state.progress).toEqual({ a: { milestone: 1 } });
+    expect(store.state.dailyKey).toBe('2025-01-04');
+    expect(notified).toHaveBeenCalledTimes(3);
+
+    store.dispose();
+    expect(focus.count).toBe(0);
+    store.toggleTask('a', 'chaos');
+    vi.setSystemTime(kst(2025, 1, 5, 7, 0));
+    vi.advanceTimersByTime(120_000);
+    expect(store.state.progress.a.chaos).toBe(1);
+  });
+
+  it('rolls over the live document, never an older copy', () => {
+    const storage = stored({ characters: [char('a')] });
+    const { store } = open(storage);
+    store.toggleTask('a', 'abyss-dungeon');
+    vi.setSystemTime(kst(2025, 1, 3, 6, 30));
+    vi.advanceTimersByTime(60_000);
+    expect(store.state.progress.a).toEqual({ 'abyss-dungeon': 1 });
+  });
+});
+
+describe('failing writes', () => {
+  it('keeps the change in memory, does not throw, and saves on the next change or tick', () => {
+    const storage = stored({ characters: [char('a')] });
+    const { store, notified } = open(storage);
+    const before = storage.getItem(STORAGE_KEY);
+    storage.failWrites = true;
+    expect(() => store.toggleTask('a', 'chaos')).not.toThrow();
+    expect(store.state.progress.a).toEqual({ chaos: 1 });
+    expect(notified).toHaveBeenCalledTimes(1);
+    expect(storage.getItem(STORAGE_KEY)).toBe(before);
+    storage.failWrites = false;
+    vi.advanceTimersByTime(60_000);
+    expect(readDocument(storage)).toEqual(store.state);
+
+    storage.failWrites = true;
+    store.toggleTask('a', 'guardian');
+    storage.failWrites = false;
+    store.toggleTask('a', 'milestone');
+    expect(readDocument(storage).progress.a).toEqual({ chaos: 1, guardian: 1, milestone: 1 });
+  });
+});
+
+describe('backup', () => {
+  function populated() {
+    const storage = stored({
+      characters: [char('a', { name: '캐릭1', enabled: ['chaos', 'abyss-dungeon'], earnsGold: true })],
+      progress: { a: { chaos: 1, 'abyss-dungeon': 7 } },
+      shop: { 'estate-coin': true },
+    });
+    return { ...open(storage), storage };
+  }
+
+  it('exports the live document and imports it back unchanged within the period', () => {
+    const { store } = populated();
+    const text = store.exportData();
+    expect(JSON.parse(text)).toEqual({ __qetBackup: 1, exportedAt: '2025-01-02T03:00:00.000Z', data: store.state });
+    const target = open(new FakeStorage());
+    expect(target.store.importData(text)).toBe(true);
+    expect(target.store.state).toEqual(store.state);
+    expect(JSON.stringify(target.store.state)).toBe(JSON.stringify(store.state));
+  });
+
+  it('accepts a backup file and the bare document in its data field alike', () => {
+    const { store } = populated();
+    const text = store.exportData();
+    const a = open(new FakeStorage());
+    const b = open(new FakeStorage());
+    expect(a.store.importData(text)).toBe(true);
+    expect(b.store.importData(JSON.stringify(JSON.parse(text).data))).toBe(true);
+    expect(a.store.state).toEqual(b.store.state);
+    expect(a.notified).toHaveBeenCalledTimes(1);
+  });
+
+  it('rolls an imported document from an earlier period over at once and saves the result', () => {
+    const target = open(new FakeStorage());
+    const ok = target.store.importData(
+      JSON.stringify({
+        characters: [char('a')],
+        progress: { a: { chaos: 1, 'abyss-dungeon': 3 } },
+        dailyKey: '2024-12-20',
+        weeklyKey: '2024-12-18',
+      }),
+    );
+    expect(ok).toBe(true);
+    expect(target.store.state.progress).toEqual({ a: {} });
+    expect([target.store.state.dailyKey, target.store.state.weeklyKey]).toEqual(['2025-01-02', '2025-01-01']);
+  });
+
+  it('keeps more than six stored earners', () => {
+    const target = open(new FakeStorage());
+    const characters = Array.from({ length: 7 }, (_, i) => char(`c${i}`, { order: i, earnsGold: true }));
+    expect(target.store.importData(JSON.stringify({ characters }))).toBe(true);
+    expect(target.store.state.characters.filter((c) => c.earnsGold)).toHaveLength(7);
+  });
+
+  it.each([
+    ['not JSON', '{nope'],
+    ['empty text', ''],
+    ['a number', '5'],
+    ['null', 'null'],
+    ['a list', '[]'],
+    ['characters as a record', '{"characters":{"a":1}}'],
+    ['no characters', '{"progress":{}}'],
+    ['a backup whose data is not a document', '{"__qetBackup":1,"data":5}'],
+    ['a backup whose data has no characters list', '{"data":{"characters":"x","progress":{}}}'],
+    ['a character that is not a record', '{"characters":[1]}'],
+    ['settings that are not a record', '{"characters":[],"settings":7}'],
+    ['cards that are not records', '{"characters":[],"shopSections":["x"]}'],
+  ])('refuses %s and changes nothing', (_l, text) => {
+    const { store, notified, storage } = populated();
+    const live = store.state;
+    const storedText = storage.getItem(STORAGE_KEY);
+    storage.writes = [];
+    expect(store.importData(text)).toBe(false);
+    expect(store.state).toBe(live);
+    expect(storage.getItem(STORAGE_KEY)).toBe(storedText);
+    expect(storage.writes).toEqual([]);
+    expect(notified).not.toHaveBeenCalled();
+  });
+
+  it('refuses an import it cannot store and keeps the stored text', () => {
+    const { store, notified, storage } = populated();
+    const live = store.state;
+    const storedText = storage.getItem(STORAGE_KEY);
+    storage.failWrites = true;
+    expect(store.importData(JSON.stringify({ characters: [] }))).toBe(false);
+    expect(store.state).toBe(live);
+    expect(storage.getItem(STORAGE_KEY)).toBe(storedText);
+    expect(notified).not.toHaveBeenCalled();
+  });
+});
