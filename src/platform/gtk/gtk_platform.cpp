@@ -1,0 +1,286 @@
+#include "gtk_platform.h"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <thread>
+
+#include "app_info.h"
+#include "shell.h"
+#include "web_rules.h"
+
+namespace qorvane::gtk {
+
+namespace {
+
+GdkRGBA pageBackground() {
+  return GdkRGBA{kBackgroundRgb[0] / 255.0, kBackgroundRgb[1] / 255.0, kBackgroundRgb[2] / 255.0, 1.0};
+}
+
+// Paints the whole overlay window fully transparent; the page draws on top.
+gboolean clearTransparent(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
+using MainJob = std::function<void()>;
+
+gboolean runMainJob(gpointer data) {
+  (*static_cast<MainJob*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void dropMainJob(gpointer data) { delete static_cast<MainJob*>(data); }
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(GtkApplication* app)
+    : app_(app), pool_(std::make_unique<WorkerPool>(std::max(2u, std::thread::hardware_concurrency()))) {}
+
+GtkPlatform::~GtkPlatform() = default;
+
+// ---- threads and the event loop -------------------------------------------
+
+bool GtkPlatform::postToMain(std::function<void()> fn) {
+  if (ending_.load()) return false;
+  // Always through the loop, even from the main thread, so a job never runs
+  // inside the handler that posted it.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, runMainJob, new MainJob(std::move(fn)), dropMainJob);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+  return true;
+}
+
+void GtkPlatform::runTask(std::function<void()> fn) { pool_->post(std::move(fn)); }
+
+void GtkPlatform::quit(int status) {
+  exitStatus_.store(status);
+  ending_.store(true);
+  g_application_quit(G_APPLICATION(app_));
+}
+
+// ---- main window ------------------------------------------------------------
+
+bool GtkPlatform::createMainWindow(GdkPixbuf* icon, std::string& error) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) {
+    error = "the main window could not be created";
+    return false;
+  }
+  mainWindow_ = GTK_WINDOW(window);
+  gtk_application_add_window(app_, mainWindow_);
+  gtk_window_set_title(mainWindow_, std::string(kProductName).c_str());
+  gtk_window_set_role(mainWindow_, std::string(kMainLabel).c_str());
+  gtk_window_set_default_size(mainWindow_, kMainWidth, kMainHeight);
+  GdkGeometry hints{};
+  hints.min_width = kMainMinWidth;
+  hints.min_height = kMainMinHeight;
+  gtk_window_set_geometry_hints(mainWindow_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(mainWindow_, TRUE);
+  if (icon) gtk_window_set_icon(mainWindow_, icon);
+
+  // The page colour behind everything, so the window is never white before the
+  // first paint.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #0E1117; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  mainView_ = createView(/*overlay=*/false, nullptr);
+  if (!mainView_) {
+    error = "the web view could not be created";
+    return false;
+  }
+  GdkRGBA background = pageBackground();
+  webkit_web_view_set_background_color(mainView_, &background);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(mainView_));
+  g_signal_connect(window, "destroy", G_CALLBACK(onMainDestroyed), this);
+
+  webkit_web_view_load_uri(mainView_, std::string(kStartUrl).c_str());
+  gtk_widget_show_all(window);
+  gtk_window_present(mainWindow_);
+  gtk_widget_grab_focus(GTK_WIDGET(mainView_));
+  return true;
+}
+
+void GtkPlatform::attachCloseHandler() {
+  if (!mainWindow_ || closeHandlerAttached_) return;
+  g_signal_connect(mainWindow_, "delete-event", G_CALLBACK(onDeleteEvent), this);
+  closeHandlerAttached_ = true;
+}
+
+gboolean GtkPlatform::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  if (!self->shell_) return FALSE;
+  // Hide: the close is cancelled (the shell has hidden the window). Quit: the
+  // program is ending; the close goes ahead.
+  return self->shell_->onMainCloseRequest() == CloseDecision::Hide ? TRUE : FALSE;
+}
+
+void GtkPlatform::onMainDestroyed(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  self->mainWindow_ = nullptr;
+  self->mainView_ = nullptr;
+}
+
+void GtkPlatform::showMainWindow() {
+  if (!mainWindow_) return;
+  if (!gtk_widget_get_visible(GTK_WIDGET(mainWindow_)) && hiddenPosition_) {
+    gtk_window_move(mainWindow_, hiddenPosition_->first, hiddenPosition_->second);
+  }
+  hiddenPosition_.reset();
+  gtk_widget_show(GTK_WIDGET(mainWindow_));
+  gtk_window_deiconify(mainWindow_);
+  gtk_window_present(mainWindow_);
+}
+
+void GtkPlatform::hideMainWindow() {
+  if (!mainWindow_) return;
+  if (gtk_widget_get_visible(GTK_WIDGET(mainWindow_))) {
+    int x = 0, y = 0;
+    gtk_window_get_position(mainWindow_, &x, &y);
+    hiddenPosition_ = std::make_pair(x, y);
+  }
+  gtk_widget_hide(GTK_WIDGET(mainWindow_));
+}
+
+bool GtkPlatform::mainWindowExists() { return mainWindow_ != nullptr; }
+
+void GtkPlatform::destroyWindows() {
+  if (overlayWindow_) gtk_widget_destroy(GTK_WIDGET(overlayWindow_));
+  if (mainWindow_) gtk_widget_destroy(GTK_WIDGET(mainWindow_));
+}
+
+// ---- monitors -----------------------------------------------------------------
+
+namespace {
+
+Monitor toMonitor(GdkMonitor* monitor) {
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  Monitor m;
+  m.x = geometry.x * scale;
+  m.y = geometry.y * scale;
+  m.width = static_cast<std::uint32_t>(std::max(0, geometry.width)) * static_cast<std::uint32_t>(scale);
+  m.height = static_cast<std::uint32_t>(std::max(0, geometry.height)) * static_cast<std::uint32_t>(scale);
+  if (const char* model = gdk_monitor_get_model(monitor)) m.name = model;
+  return m;
+}
+
+}  // namespace
+
+std::optional<std::vector<Monitor>> GtkPlatform::monitors(bool throughOverlay) {
+  GtkWindow* window = throughOverlay ? overlayWindow_ : mainWindow_;
+  if (!window) return std::nullopt;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (!display) return std::nullopt;
+  std::vector<Monitor> list;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) list.push_back(toMonitor(monitor));
+  }
+  return list;
+}
+
+std::optional<Monitor> GtkPlatform::primaryMonitor() {
+  GdkDisplay* display = mainWindow_ ? gtk_widget_get_display(GTK_WIDGET(mainWindow_)) : gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  if (!primary) return std::nullopt;
+  return toMonitor(primary);
+}
+
+// ---- overlay window -----------------------------------------------------------
+
+bool GtkPlatform::overlayExists() { return overlayWindow_ != nullptr; }
+
+bool GtkPlatform::createOverlay() {
+  if (overlayWindow_) return true;
+  if (!mainView_) return false;  // the overlay shares the main view's web process
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return false;
+  GtkWindow* gw = GTK_WINDOW(window);
+  gtk_window_set_role(gw, std::string(kOverlayLabel).c_str());
+
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
+  gtk_widget_set_app_paintable(window, TRUE);
+  g_signal_connect(window, "draw", G_CALLBACK(clearTransparent), nullptr);
+
+  gtk_window_set_decorated(gw, FALSE);
+  gtk_window_set_keep_above(gw, TRUE);
+  gtk_window_set_skip_taskbar_hint(gw, TRUE);
+  gtk_window_set_skip_pager_hint(gw, TRUE);
+  gtk_window_set_resizable(gw, FALSE);
+  gtk_window_set_accept_focus(gw, FALSE);
+  gtk_window_set_focus_on_map(gw, FALSE);
+
+  WebKitWebView* view = createView(/*overlay=*/true, mainView_);
+  if (!view) {
+    gtk_widget_destroy(window);
+    return false;
+  }
+  GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &transparent);
+  gtk_widget_set_can_focus(GTK_WIDGET(view), FALSE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+
+  overlayWindow_ = gw;
+  overlayView_ = view;
+  g_signal_connect(window, "destroy", G_CALLBACK(onOverlayDestroyed), this);
+  webkit_web_view_load_uri(view, std::string(kStartUrl).c_str());
+  return true;
+}
+
+void GtkPlatform::onOverlayDestroyed(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  self->overlayWindow_ = nullptr;
+  self->overlayView_ = nullptr;
+}
+
+void GtkPlatform::moveOverlay(std::int32_t x, std::int32_t y) {
+  if (!overlayWindow_) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(overlayWindow_));
+  gtk_window_move(overlayWindow_, physicalToLogicalPosition(x, scale), physicalToLogicalPosition(y, scale));
+}
+
+void GtkPlatform::resizeOverlay(std::uint32_t width, std::uint32_t height) {
+  if (!overlayWindow_ || width == 0 || height == 0) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(overlayWindow_));
+  const int w = physicalToLogicalSize(width, scale);
+  const int h = physicalToLogicalSize(height, scale);
+  // A window the user cannot resize takes its size from the default size; the
+  // resize request moves a window that is already shown.
+  gtk_window_set_default_size(overlayWindow_, w, h);
+  gtk_window_resize(overlayWindow_, w, h);
+}
+
+void GtkPlatform::makeOverlayClickThrough() {
+  if (!overlayWindow_) return;
+  // An empty input shape on the widget: GTK keeps it when it maps the window
+  // (a shape set on the GdkWindow directly would be replaced by GTK's own).
+  cairo_region_t* empty = cairo_region_create();
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(overlayWindow_), empty);
+  cairo_region_destroy(empty);
+}
+
+void GtkPlatform::showOverlay() {
+  if (!overlayWindow_) return;
+  gtk_widget_show(GTK_WIDGET(overlayWindow_));
+}
+
+void GtkPlatform::closeOverlay() {
+  if (!overlayWindow_) return;
+  gtk_widget_destroy(GTK_WIDGET(overlayWindow_));  // the destroy handler clears the pointers
+}
+
+}  // namespace qorvane::gtk

@@ -1,0 +1,104 @@
+// The GTK 3 / WebKitGTK 4.1 desktop backend: windows, web views, the private
+// origin's page server, monitors and threads. Decisions live in qorvane::Shell;
+// this class only carries them out.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "worker_pool.h"
+
+namespace qorvane {
+class Shell;
+}
+
+namespace qorvane::gtk {
+
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(GtkApplication* app);
+  ~GtkPlatform() override;
+
+  void attachShell(Shell* shell) { shell_ = shell; }
+
+  // Start-up steps; each returns false with a description on failure.
+  bool createWebContext(std::string& error);
+  bool createMainWindow(GdkPixbuf* icon, std::string& error);
+  // Routes close requests of the main window to the shell.
+  void attachCloseHandler();
+
+  // Destroys the windows at the end of the program.
+  void destroyWindows();
+
+  int exitStatus() const { return exitStatus_.load(); }
+  bool ending() const { return ending_.load(); }
+
+  GtkWindow* mainWindow() const { return mainWindow_; }
+  WebKitWebView* mainView() const { return mainView_; }
+  GtkWindow* overlayWindow() const { return overlayWindow_; }
+  WebKitWebView* overlayView() const { return overlayView_; }
+
+  // Platform
+  bool postToMain(std::function<void()> fn) override;
+  void runTask(std::function<void()> fn) override;
+  void quit(int status) override;
+  void showMainWindow() override;
+  void hideMainWindow() override;
+  bool mainWindowExists() override;
+  std::optional<std::vector<Monitor>> monitors(bool throughOverlay) override;
+  std::optional<Monitor> primaryMonitor() override;
+  bool overlayExists() override;
+  bool createOverlay() override;
+  void moveOverlay(std::int32_t x, std::int32_t y) override;
+  void resizeOverlay(std::uint32_t width, std::uint32_t height) override;
+  void makeOverlayClickThrough() override;
+  void showOverlay() override;
+  void closeOverlay() override;
+
+ private:
+  WebKitWebView* createView(bool overlay, WebKitWebView* related);
+  WebKitSettings* createSettings();
+
+  static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static void onMainDestroyed(GtkWidget*, gpointer self);
+  static void onOverlayDestroyed(GtkWidget*, gpointer self);
+  static gboolean onIpcMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer data);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static void onDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
+  static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer);
+  static void onSchemeRequest(WebKitURISchemeRequest*, gpointer);
+
+  GtkApplication* app_;
+  Shell* shell_ = nullptr;
+  std::unique_ptr<WorkerPool> pool_;
+  std::atomic<bool> ending_{false};
+  std::atomic<int> exitStatus_{0};
+
+  WebKitWebContext* context_ = nullptr;
+  GtkWindow* mainWindow_ = nullptr;
+  WebKitWebView* mainView_ = nullptr;
+  GtkWindow* overlayWindow_ = nullptr;
+  WebKitWebView* overlayView_ = nullptr;
+  bool closeHandlerAttached_ = false;
+  // Where the main window was when it was hidden, to show it there again.
+  std::optional<std::pair<int, int>> hiddenPosition_;
+
+  // Per-view data handed to the IPC signal handler.
+  struct ViewTag {
+    GtkPlatform* platform;
+    bool overlay;
+  };
+  ViewTag mainTag_{this, false};
+  ViewTag overlayTag_{this, true};
+};
+
+}  // namespace qorvane::gtk

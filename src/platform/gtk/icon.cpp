@@ -1,0 +1,54 @@
+#include "icon.h"
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+#include <glib/gstdio.h>
+
+#include <cmath>
+
+namespace qorvane::gtk {
+
+GdkPixbuf* createAppIcon() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize);
+  cairo_t* cr = cairo_create(surface);
+
+  // A rounded tile in the page colour with a gold ring and a checkmark: the
+  // program's homework list at a glance.
+  const double r = 7.0, s = kIconSize;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, s - r, r, r, -M_PI / 2, 0);
+  cairo_arc(cr, s - r, s - r, r, 0, M_PI / 2);
+  cairo_arc(cr, r, s - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 0x0E / 255.0, 0x11 / 255.0, 0x17 / 255.0);
+  cairo_fill(cr);
+
+  cairo_set_line_width(cr, 3.0);
+  cairo_set_source_rgb(cr, 0xF2 / 255.0, 0xC1 / 255.0, 0x4E / 255.0);
+  cairo_arc(cr, s / 2, s / 2, 10.5, 0, 2 * M_PI);
+  cairo_stroke(cr);
+
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_move_to(cr, 11.0, 16.5);
+  cairo_line_to(cr, 14.5, 20.0);
+  cairo_line_to(cr, 21.5, 12.0);
+  cairo_stroke(cr);
+
+  cairo_destroy(cr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kIconSize, kIconSize);
+  cairo_surface_destroy(surface);
+  return pixbuf;
+}
+
+bool writeAppIconPng(GdkPixbuf* icon, const std::string& dir, const std::string& name) {
+  if (!icon || g_mkdir_with_parents(dir.c_str(), 0700) != 0) return false;
+  std::string path = dir + "/" + name + ".png";
+  GError* error = nullptr;
+  bool ok = gdk_pixbuf_save(icon, path.c_str(), "png", &error, nullptr);
+  if (error) g_error_free(error);
+  return ok;
+}
+
+}  // namespace qorvane::gtk

@@ -1,0 +1,285 @@
+#include "test_seam.h"
+
+#include <gdk/gdkx.h>
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
+
+#include <nlohmann/json.hpp>
+
+#include "gtk_platform.h"
+#include "tray.h"
+
+namespace qorvane::gtk {
+
+using nlohmann::json;
+
+struct TestSeam::Connection {
+  TestSeam* seam;
+  GSocketConnection* socket;
+  GDataInputStream* in;
+  GOutputStream* out;
+  int refs = 1;
+  bool closed = false;
+
+  void ref() { ++refs; }
+  void unref() {
+    if (--refs > 0) return;
+    g_object_unref(in);
+    g_object_unref(socket);
+    delete this;
+  }
+  void send(const json& message) {
+    if (closed) return;
+    std::string line = message.dump() + "\n";
+    if (!g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr)) closed = true;
+  }
+  void ok(const json& id, json value) { send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
+  void fail(const json& id, const std::string& error) { send({{"id", id}, {"ok", false}, {"error", error}}); }
+};
+
+namespace {
+
+// Runs `fn` on the main loop after the current request has been answered (for
+// requests that end the program or change windows).
+void afterAnswer(std::function<void()> fn) {
+  auto* job = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+json describeWindow(const char* label, GtkWindow* window) {
+  json entry = {{"label", label}};
+  GtkWidget* widget = GTK_WIDGET(window);
+  entry["visible"] = gtk_widget_get_visible(widget) && gtk_widget_get_mapped(widget);
+  const char* title = gtk_window_get_title(window);
+  entry["title"] = title ? json(title) : json(nullptr);
+  entry["decorated"] = static_cast<bool>(gtk_window_get_decorated(window));
+  entry["acceptFocus"] = static_cast<bool>(gtk_window_get_accept_focus(window));
+  entry["focusOnMap"] = static_cast<bool>(gtk_window_get_focus_on_map(window));
+  entry["skipTaskbar"] = static_cast<bool>(gtk_window_get_skip_taskbar_hint(window));
+  entry["skipPager"] = static_cast<bool>(gtk_window_get_skip_pager_hint(window));
+  entry["resizable"] = static_cast<bool>(gtk_window_get_resizable(window));
+  entry["active"] = static_cast<bool>(gtk_window_is_active(window));
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (gdk && gtk_widget_get_realized(widget)) {
+    const int scale = gdk_window_get_scale_factor(gdk);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    entry["x"] = x * scale;
+    entry["y"] = y * scale;
+    entry["width"] = gdk_window_get_width(gdk) * scale;
+    entry["height"] = gdk_window_get_height(gdk) * scale;
+    entry["xid"] = static_cast<std::uint64_t>(gdk_x11_window_get_xid(gdk));
+    const GdkWindowState state = gdk_window_get_state(gdk);
+    entry["keepAbove"] = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+    entry["iconified"] = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
+  return entry;
+}
+
+struct EvalCall {
+  TestSeam::Connection* connection;
+  json id;
+};
+
+}  // namespace
+
+std::unique_ptr<TestSeam> TestSeam::startFromEnvironment(GtkPlatform& platform) {
+  const char* path = g_getenv("QORVANE_TEST_SOCKET");
+  if (!path || !*path) return nullptr;
+  std::unique_ptr<TestSeam> seam(new TestSeam(platform));
+  seam->path_ = path;
+  g_unlink(path);
+  seam->service_ = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(path);
+  GError* error = nullptr;
+  const bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(seam->service_), address, G_SOCKET_TYPE_STREAM,
+                                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+  g_object_unref(address);
+  if (!listening) {
+    g_printerr("test seam: cannot listen on %s: %s\n", path, error ? error->message : "?");
+    g_clear_error(&error);
+    return nullptr;
+  }
+  g_signal_connect(seam->service_, "incoming", G_CALLBACK(onIncoming), seam.get());
+  g_socket_service_start(seam->service_);
+  return seam;
+}
+
+TestSeam::~TestSeam() {
+  if (service_) {
+    g_socket_service_stop(service_);
+    g_object_unref(service_);
+    g_unlink(path_.c_str());
+  }
+}
+
+void TestSeam::attachTray(Tray* tray) { tray_ = tray; }
+
+void TestSeam::watchMainPage() {
+  if (WebKitWebView* view = platform_.mainView()) g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+}
+
+void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  // Painted: two animation frames after the load, with the root view mounted.
+  static const char kProbe[] =
+      "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+      "const root = document.getElementById('root');"
+      "return root ? root.childElementCount : 0;";
+  webkit_web_view_call_async_javascript_function(
+      view, kProbe, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* seam = static_cast<TestSeam*>(data);
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+          if (jsc_value_to_int32(value) > 0 && !seam->paintedAt_) seam->paintedAt_ = g_get_monotonic_time();
+          g_object_unref(value);
+        }
+        g_clear_error(&error);
+      },
+      data);
+}
+
+gboolean TestSeam::onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
+  auto* seam = static_cast<TestSeam*>(data);
+  auto* connection = new Connection{seam, G_SOCKET_CONNECTION(g_object_ref(socket)), nullptr, nullptr};
+  connection->in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)));
+  connection->out = g_io_stream_get_output_stream(G_IO_STREAM(socket));
+  seam->readNext(connection);
+  return TRUE;
+}
+
+void TestSeam::readNext(Connection* connection) {
+  g_data_input_stream_read_line_async(
+      connection->in, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* connection = static_cast<Connection*>(data);
+        gsize length = 0;
+        char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+        if (!line) {
+          connection->closed = true;
+          connection->unref();
+          return;
+        }
+        std::string text(line, length);
+        g_free(line);
+        connection->seam->handle(connection, text);
+        connection->seam->readNext(connection);
+      },
+      connection);
+}
+
+void TestSeam::handle(Connection* connection, const std::string& line) {
+  json request = json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (request.is_discarded() || !request.is_object()) {
+    connection->fail(nullptr, "request is not a JSON object");
+    return;
+  }
+  const json id = request.value("id", json(nullptr));
+  const std::string op = request.value("op", "");
+
+  if (op == "eval") {
+    const std::string label = request.value("window", "main");
+    const std::string script = request.value("script", "");
+    WebKitWebView* view = label == "main" ? platform_.mainView() : label == "overlay" ? platform_.overlayView() : nullptr;
+    if (!view) {
+      connection->fail(id, "no window labelled " + label);
+      return;
+    }
+    connection->ref();
+    webkit_web_view_call_async_javascript_function(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* call = static_cast<EvalCall*>(data);
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            call->connection->fail(call->id, error ? error->message : "evaluation failed");
+          } else {
+            json out = nullptr;
+            if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+              char* text = jsc_value_to_json(value, 0);
+              if (text) out = json::parse(text, nullptr, false);
+              if (out.is_discarded()) out = nullptr;
+              g_free(text);
+            }
+            call->connection->ok(call->id, std::move(out));
+            g_object_unref(value);
+          }
+          g_clear_error(&error);
+          call->connection->unref();
+          delete call;
+        },
+        new EvalCall{connection, id});
+    return;
+  }
+
+  if (op == "windows") {
+    json list = json::array();
+    if (GtkWindow* main = platform_.mainWindow()) list.push_back(describeWindow("main", main));
+    if (GtkWindow* overlay = platform_.overlayWindow()) list.push_back(describeWindow("overlay", overlay));
+    connection->ok(id, std::move(list));
+    return;
+  }
+
+  if (op == "painted") {
+    connection->ok(id, {{"painted", paintedAt_.has_value()},
+                        {"at", paintedAt_ ? json(*paintedAt_) : json(nullptr)},
+                        {"now", g_get_monotonic_time()}});
+    return;
+  }
+
+  if (op == "close") {
+    // As the window manager asks: the delete-event path.
+    GtkWindow* main = platform_.mainWindow();
+    if (!main) {
+      connection->fail(id, "no main window");
+      return;
+    }
+    connection->ok(id, nullptr);
+    GtkPlatform* platform = &platform_;
+    afterAnswer([platform] {
+      if (GtkWindow* window = platform->mainWindow()) gtk_window_close(window);
+    });
+    return;
+  }
+
+  if (op == "tray") {
+    const std::string action = request.value("action", "");
+    if (!tray_) {
+      connection->fail(id, "no tray icon");
+      return;
+    }
+    if (action == "info") {
+      connection->ok(id, {{"kind", tray_->kind() == Tray::Kind::StatusIcon ? "status-icon" : "status-notifier"},
+                          {"labels", tray_->menuLabels()},
+                          {"tooltip", tray_->tooltip()}});
+      return;
+    }
+    Tray* tray = tray_;
+    std::function<void()> act;
+    if (action == "left-release") act = [tray] { tray->leftButtonReleased(); };
+    if (action == "menu-open") act = [tray] { tray->activateMenuEntry(TrayMenuId::Open); };
+    if (action == "menu-quit") act = [tray] { tray->activateMenuEntry(TrayMenuId::Quit); };
+    if (!act) {
+      connection->fail(id, "unknown tray action " + action);
+      return;
+    }
+    connection->ok(id, nullptr);
+    afterAnswer(std::move(act));
+    return;
+  }
+
+  connection->fail(id, "unknown op " + op);
+}
+
+}  // namespace qorvane::gtk

@@ -1,0 +1,100 @@
+#include "web_rules.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app_info.h"
+
+namespace qorvane::gtk {
+
+namespace {
+
+std::string originPrefix() {
+  std::string prefix(kScheme);
+  prefix += "://";
+  prefix += kHost;
+  prefix += "/";
+  return prefix;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+bool isPrivateOriginRequest(std::string_view uri) {
+  const std::string prefix = originPrefix();
+  // "qorvane://app" without a path is the root of the origin too.
+  if (uri.size() + 1 == prefix.size() && prefix.compare(0, uri.size(), uri) == 0) return true;
+  return startsWith(uri, prefix);
+}
+
+bool isAllowedNavigation(std::string_view uri) {
+  if (isPrivateOriginRequest(uri)) return true;
+  return startsWith(uri, "blob:" + originPrefix());
+}
+
+std::optional<PageRequest> parsePageRequest(std::string_view body) {
+  nlohmann::json message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded() || !message.is_object()) return std::nullopt;
+  auto name = message.find("name");
+  if (name == message.end() || !name->is_string()) return std::nullopt;
+  PageRequest request;
+  request.name = name->get<std::string>();
+  auto args = message.find("args");
+  // Numbers keep their form through dump(): an integer stays an integer and a
+  // number written with a fraction or exponent stays a floating-point number, so
+  // the decoder still sees what the page sent.
+  request.argsJson = args == message.end() ? "{}" : args->dump();
+  return request;
+}
+
+std::string ipcBootstrapScript() {
+  std::string script = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers[%NAME%];
+  if (!handler || typeof handler.postMessage !== 'function') return;
+  var post = handler.postMessage.bind(handler);
+  var toError = function (reason) {
+    if (reason instanceof Error) return reason;
+    var text = reason && typeof reason.message === 'string' ? reason.message : String(reason);
+    return new Error(text);
+  };
+  var ipc = Object.freeze({
+    call: function (name, args, options) {
+      var body;
+      try {
+        body = JSON.stringify({ name: String(name), args: args === undefined ? {} : args });
+      } catch (e) {
+        return Promise.reject(toError(e));
+      }
+      return post(body).then(function (reply) {
+        return JSON.parse(reply);
+      }, function (reason) {
+        throw toError(reason);
+      });
+    }
+  });
+  Object.defineProperty(window, '__QORVANE_IPC__', { value: ipc, writable: false, configurable: false, enumerable: false });
+})();)JS";
+  const std::string token = "%NAME%";
+  script.replace(script.find(token), token.size(), nlohmann::json(std::string(kIpcHandlerName)).dump());
+  return script;
+}
+
+std::int32_t physicalToLogicalPosition(std::int32_t physical, int scale) {
+  if (scale < 1) scale = 1;
+  std::int32_t q = physical / scale;
+  if (physical % scale != 0 && physical < 0) --q;
+  return q;
+}
+
+std::int32_t physicalToLogicalSize(std::uint32_t physical, int scale) {
+  if (scale < 1) scale = 1;
+  std::uint64_t q = (static_cast<std::uint64_t>(physical) + static_cast<std::uint64_t>(scale) - 1) / scale;
+  if (q > static_cast<std::uint64_t>(INT32_MAX)) q = INT32_MAX;
+  return static_cast<std::int32_t>(q);
+}
+
+}  // namespace qorvane::gtk

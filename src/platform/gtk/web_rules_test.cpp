@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "web_rules.h"
+
+namespace qorvane::gtk {
+namespace {
+
+struct NavigationCase {
+  const char* uri;
+  bool allowed;
+};
+
+class NavigationTest : public ::testing::TestWithParam<NavigationCase> {};
+
+TEST_P(NavigationTest, OnlyThePrivateOriginAndItsBlobs) {
+  EXPECT_EQ(isAllowedNavigation(GetParam().uri), GetParam().allowed) << GetParam().uri;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, NavigationTest,
+    ::testing::Values(NavigationCase{"qorvane://app/index.html", true}, NavigationCase{"qorvane://app/", true},
+                      NavigationCase{"qorvane://app", true}, NavigationCase{"qorvane://app/index.html#overlay", true},
+                      NavigationCase{"qorvane://app/assets/x.js?v=1", true},
+                      NavigationCase{"blob:qorvane://app/6f1c2f1e-0000-4000-8000-000000000000", true},
+                      NavigationCase{"qorvane://apps/index.html", false}, NavigationCase{"qorvane://app.evil/", false},
+                      NavigationCase{"qorvane://other/index.html", false}, NavigationCase{"qorvane:app/index.html", false},
+                      NavigationCase{"QORVANE://APP/index.html", false}, NavigationCase{"https://example.com/", false},
+                      NavigationCase{"http://127.0.0.1:8080/", false}, NavigationCase{"file:///etc/passwd", false},
+                      NavigationCase{"about:blank", false}, NavigationCase{"data:text/html,<p>x</p>", false},
+                      NavigationCase{"blob:https://example.com/abc", false}, NavigationCase{"blob:qorvane://apps/x", false},
+                      NavigationCase{"javascript:alert(1)", false}, NavigationCase{"", false},
+                      NavigationCase{"qorvane://", false}, NavigationCase{" qorvane://app/", false}));
+
+TEST(PrivateOriginRequest, BlobAddressesAreNotPageServerRequests) {
+  EXPECT_TRUE(isPrivateOriginRequest("qorvane://app/favicon.svg"));
+  EXPECT_FALSE(isPrivateOriginRequest("blob:qorvane://app/x"));
+  EXPECT_FALSE(isPrivateOriginRequest("qorvane://appx/favicon.svg"));
+}
+
+struct RequestCase {
+  const char* body;
+  std::optional<std::string> name;
+  std::string args;
+};
+
+class PageRequestTest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(PageRequestTest, Frames) {
+  const RequestCase& c = GetParam();
+  std::optional<PageRequest> request = parsePageRequest(c.body);
+  ASSERT_EQ(request.has_value(), c.name.has_value()) << c.body;
+  if (!request) return;
+  EXPECT_EQ(request->name, *c.name);
+  EXPECT_EQ(request->argsJson, c.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, PageRequestTest,
+    ::testing::Values(
+        RequestCase{R"({"name":"set_tray_enabled","args":{"enabled":false}})", "set_tray_enabled", R"({"enabled":false})"},
+        RequestCase{R"({"name":"get_displays"})", "get_displays", "{}"},
+        // Numbers keep their form: the decoder must still see a fraction or exponent.
+        RequestCase{R"({"name":"set_overlay_display","args":{"index":1.0}})", "set_overlay_display", R"({"index":1.0})"},
+        RequestCase{R"({"name":"set_overlay_display","args":{"index":1e0}})", "set_overlay_display", R"({"index":1.0})"},
+        RequestCase{R"({"name":"set_overlay_display","args":{"index":18446744073709551615}})", "set_overlay_display",
+                    R"({"index":18446744073709551615})"},
+        RequestCase{R"({"name":"set_overlay_display","args":{"index":-1}})", "set_overlay_display", R"({"index":-1})"},
+        RequestCase{R"({"name":"x","args":null})", "x", "null"},
+        RequestCase{R"({"name":"x","args":[1,2]})", "x", "[1,2]"},
+        RequestCase{R"({"name":"설정","args":{}})", "설정", "{}"},
+        RequestCase{R"({"args":{}})", std::nullopt, ""}, RequestCase{R"({"name":5})", std::nullopt, ""},
+        RequestCase{R"({"name":null})", std::nullopt, ""}, RequestCase{R"(["set_tray_enabled"])", std::nullopt, ""},
+        RequestCase{R"("set_tray_enabled")", std::nullopt, ""}, RequestCase{"", std::nullopt, ""},
+        RequestCase{R"({"name":"x",)", std::nullopt, ""}, RequestCase{"\xff\xfe", std::nullopt, ""}));
+
+struct PixelCase {
+  std::int64_t physical;
+  int scale;
+  std::int32_t logical;
+};
+
+class PositionTest : public ::testing::TestWithParam<PixelCase> {};
+TEST_P(PositionTest, RoundsTowardNegativeInfinity) {
+  EXPECT_EQ(physicalToLogicalPosition(static_cast<std::int32_t>(GetParam().physical), GetParam().scale),
+            GetParam().logical);
+}
+INSTANTIATE_TEST_SUITE_P(Positions, PositionTest,
+                         ::testing::Values(PixelCase{0, 1, 0}, PixelCase{1920, 1, 1920}, PixelCase{1920, 2, 960},
+                                           PixelCase{-1920, 2, -960}, PixelCase{-1, 2, -1}, PixelCase{3, 2, 1},
+                                           PixelCase{-3, 2, -2}, PixelCase{100, 0, 100}, PixelCase{100, -4, 100}));
+
+class SizeTest : public ::testing::TestWithParam<PixelCase> {};
+TEST_P(SizeTest, RoundsUp) {
+  EXPECT_EQ(physicalToLogicalSize(static_cast<std::uint32_t>(GetParam().physical), GetParam().scale),
+            GetParam().logical);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest,
+                         ::testing::Values(PixelCase{1920, 1, 1920}, PixelCase{3840, 2, 1920}, PixelCase{3841, 2, 1921},
+                                           PixelCase{1, 3, 1}, PixelCase{0, 2, 0}, PixelCase{1080, 0, 1080},
+                                           PixelCase{4294967295LL, 1, 2147483647}));
+
+TEST(IpcBootstrap, NamesTheHandlerAndDefinesTheGlobalOnce) {
+  const std::string script = ipcBootstrapScript();
+  EXPECT_NE(script.find("handlers[\"qorvane\"]"), std::string::npos);
+  EXPECT_NE(script.find("'__QORVANE_IPC__'"), std::string::npos);
+  EXPECT_EQ(script.find("%NAME%"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qorvane::gtk
