@@ -17,6 +17,8 @@ import {
   type GlobalEvent,
   type StateDocument,
 } from '../model';
+// The theme first, so that every view's own rules come after it.
+import './theme.css';
 import { AddCharactersDialog } from './AddCharactersDialog';
 import { CharacterCard } from './CharacterCard';
 import { EditCharacterDialog } from './EditCharacterDialog';
@@ -182,15 +184,15 @@ export function MainScreen() {
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.done}/${totals.total} (${totals.pct}%)`}</span>
-        <button type="button" class={cls('btn', 'tiny', 'edit-toggle', editMode && 'primary')} onClick={() => setEditMode(!editMode)}>
+        <button type="button" class={cls('btn', 'edit-toggle', editMode && 'primary')} onClick={() => setEditMode(!editMode)}>
           {editMode ? '편집 완료' : '✎ 편집'}
         </button>
         {editMode && (
-          <button type="button" class="btn tiny names-toggle" onClick={() => store.setAllCharVisible(!allNamesVisible)}>
+          <button type="button" class="btn names-toggle" onClick={() => store.setAllCharVisible(!allNamesVisible)}>
             {allNamesVisible ? '캐릭명 전체 OFF' : '캐릭명 전체 ON'}
           </button>
         )}
-        <button type="button" class="btn tiny primary add-char" onClick={() => setCharDialog({ kind: 'add' })}>
+        <button type="button" class="btn primary add-char" onClick={() => setCharDialog({ kind: 'add' })}>
           + 캐릭터 추가
         </button>
       </div>

@@ -1,0 +1,287 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openSession, screenshot, type Session } from './harness';
+
+// The homework tab in Chromium against the built interface: adding characters,
+// ticking tasks, gold earners, edit mode, global gold events, the weekend daily
+// content, and the layout breakpoints.
+
+const KEY = 'qet-homework-v1';
+
+interface SeedChar {
+  id: string;
+  name: string;
+  itemLevel: string;
+  enabled?: string[];
+  earnsGold?: boolean;
+  visible?: boolean;
+  collapsed?: boolean;
+  order: number;
+}
+
+function character(c: SeedChar) {
+  return {
+    server: '',
+    cls: '',
+    enabled: ['chaos', 'guardian', 'milestone', 'abyss-dungeon'],
+    earnsGold: true,
+    visible: true,
+    collapsed: false,
+    ...c,
+  };
+}
+
+/** Stores a document before the page's scripts run (keys left out: nothing is rolled over). */
+async function seed(page: Page, doc: Record<string, unknown>) {
+  await page.addInitScript(
+    ([key, text]) => {
+      if (!sessionStorage.getItem('__seeded')) {
+        localStorage.setItem(key, text);
+        sessionStorage.setItem('__seeded', '1');
+      }
+    },
+    [KEY, JSON.stringify(doc)] as const,
+  );
+}
+
+async function storedDoc(page: Page) {
+  return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), KEY);
+}
+
+const cardNames = (page: Page) =>
+  page.$$eval('.char-card', (cards) =>
+    cards.map((c) => (c.querySelector('.cc-name-input') as HTMLInputElement | null)?.value ?? c.querySelector('.cc-name')?.textContent),
+  );
+
+describe('main screen in the browser', () => {
+  let s: Session;
+  let page: Page;
+
+  beforeAll(async () => {
+    s = await openSession();
+  });
+  afterAll(async () => {
+    await s.close();
+  });
+  beforeEach(async () => {
+    page = await s.context.newPage();
+  });
+  afterEach(async () => {
+    await page.context().clearCookies();
+    await page.evaluate(() => localStorage.clear()).catch(() => {});
+    await page.close();
+  });
+
+  it('adds characters and ticks a task through partial to done and back', async () => {
+    await page.goto(s.server.url);
+    await page.waitForSelector('.empty-state');
+    await screenshot(page, 'main-empty');
+    await page.click('text=+ 첫 캐릭터 추가');
+    await page.selectOption('.level-row[data-level="1700"] select', '2');
+    await page.selectOption('.level-row[data-level="1640"] select', '1');
+    await screenshot(page, 'main-add-dialog');
+    await page.click('.actions .btn.primary >> text=3개 캐릭터 추가');
+    await page.waitForSelector('.char-card');
+    expect(await cardNames(page)).toEqual(['캐릭1', '캐릭2', '캐릭3']);
+    expect(await page.textContent('.earners')).toBe('골드 캐릭 3/6');
+    expect(await page.textContent('.gs-total')).toBe('202,400 G');
+
+    // Enable the abyss dungeon on the first card through the edit dialog.
+    await page.click('.char-card >> nth=0 >> [title="숙제/레벨 편집"]');
+    await page.click('.task-picker [data-task-id="abyss-dungeon"]');
+    await screenshot(page, 'main-edit-dialog');
+    await page.click('.edit-char .actions >> text=저장');
+    const row = page.locator('.char-card').first().locator('[data-task-id="abyss-dungeon"]');
+    expect(await row.locator('.cc-count').textContent()).toBe('0/14');
+    for (let i = 1; i <= 13; i++) await row.click();
+    expect(await row.getAttribute('class')).toBe('cc-task partial');
+    expect(await row.locator('.cc-check').textContent()).toBe('13');
+    expect(await row.locator('.cc-count').textContent()).toBe('13/14');
+    await row.click();
+    expect(await row.getAttribute('class')).toBe('cc-task done');
+    expect(await row.locator('.cc-check').textContent()).toBe('✔');
+    await screenshot(page, 'main-cards-progress');
+    await row.click();
+    expect(await row.getAttribute('class')).toBe('cc-task');
+    expect(await row.locator('.cc-count').textContent()).toBe('0/14');
+    const doc = await storedDoc(page);
+    expect(doc.progress[doc.characters[0].id]['abyss-dungeon']).toBeUndefined();
+
+    // A daily task counts in the 일일 row only.
+    await page.click('.char-card >> nth=0 >> [data-task-id="chaos"]');
+    const figures = await page.$$eval('.pg-figures', (els) => els.map((e) => e.textContent));
+    expect(figures).toEqual(['0/26 (0%)', '1/6 (17%)']);
+  });
+
+  it('refuses a seventh gold earner with a message box', async () => {
+    const chars = Array.from({ length: 7 }, (_, i) =>
+      character({ id: `c${i + 1}`, name: `캐릭${i + 1}`, itemLevel: '1700', order: i, earnsGold: i < 6 }),
+    );
+    await seed(page, { characters: chars });
+    await page.goto(s.server.url);
+    await page.waitForSelector('.char-card');
+    expect(await page.getAttribute('.earners', 'class')).toBe('earners full');
+    const messages: string[] = [];
+    page.on('dialog', async (d) => {
+      messages.push(`${d.type()}:${d.message()}`);
+      await d.accept();
+    });
+    await page.click('.char-card >> nth=6 >> .cc-gold-toggle');
+    await expect.poll(() => messages.length).toBe(1);
+    expect(messages[0]).toBe('alert:주간 골드는 최대 6캐릭만 획득할 수 있어요.\n다른 캐릭터의 골드 획득을 먼저 끄세요.');
+    expect(await page.textContent('.earners')).toBe('골드 캐릭 6/6');
+    expect((await storedDoc(page)).characters[6].earnsGold).toBe(false);
+    await screenshot(page, 'main-six-earners');
+  });
+
+  it('edit mode: rename, hide, delete with confirmation, reorder by drag', async () => {
+    const chars = ['A', 'B', 'C', 'D'].map((n, i) =>
+      character({ id: `id-${n}`, name: n, itemLevel: String(1700 + i * 10), order: i, collapsed: n === 'D' }),
+    );
+    await seed(page, { characters: chars });
+    await page.goto(s.server.url);
+    await page.waitForSelector('.char-card');
+    expect(await page.getAttribute('.char-card >> nth=0', 'draggable')).toBe('false');
+    expect(await page.$$eval('.char-card.collapsed', (c) => c.length)).toBe(1);
+
+    await page.click('text=✎ 편집');
+    expect(await page.$$eval('.char-card.edit-card[draggable="true"]', (c) => c.length)).toBe(4);
+    await page.fill('.char-card >> nth=0 >> .cc-name-input', '첫째');
+    await page.click('.char-card >> nth=2 >> .cc-vis');
+    expect(await page.textContent('.char-card >> nth=2 >> .cc-vis')).toBe('이름 OFF');
+    await screenshot(page, 'main-edit-mode');
+
+    // Drag A (first) onto C (third): B, C, A, D.
+    await page.dragAndDrop('.char-card >> nth=0', '.char-card >> nth=2');
+    expect(await cardNames(page)).toEqual(['B', 'C', '첫째', 'D']);
+    // Drag D (last) onto B (first): D, B, C, A.
+    await page.dragAndDrop('.char-card >> nth=3', '.char-card >> nth=0');
+    expect(await cardNames(page)).toEqual(['D', 'B', 'C', '첫째']);
+    let doc = await storedDoc(page);
+    expect(doc.characters.map((c: SeedChar) => [c.name, c.order])).toEqual([
+      ['D', 0],
+      ['B', 1],
+      ['C', 2],
+      ['첫째', 3],
+    ]);
+
+    const answers = [false, true];
+    const asked: string[] = [];
+    page.on('dialog', async (d) => {
+      asked.push(d.message());
+      if (answers.shift()) await d.accept();
+      else await d.dismiss();
+    });
+    await page.click('.char-card >> nth=1 >> [title="삭제"]');
+    await expect.poll(() => asked.length).toBe(1);
+    expect((await storedDoc(page)).characters).toHaveLength(4);
+    await page.click('.char-card >> nth=1 >> [title="삭제"]');
+    await expect.poll(() => asked.length).toBe(2);
+    expect(asked).toEqual(["'B' 캐릭터를 삭제할까요?", "'B' 캐릭터를 삭제할까요?"]);
+    await expect.poll(() => cardNames(page)).toEqual(['D', 'C', '첫째']);
+
+    await page.click('text=편집 완료');
+    expect(await page.$$eval('.char-card.collapsed', (c) => c.length)).toBe(1);
+    // Outside edit mode nothing is dragged.
+    expect(await cardNames(page)).toEqual(['D', '1720', '첫째']);
+    await page.dragAndDrop('.char-card >> nth=2', '.char-card >> nth=0');
+    expect(await cardNames(page)).toEqual(['D', '1720', '첫째']);
+    doc = await storedDoc(page);
+    expect(doc.characters.find((c: SeedChar) => c.name === 'C').visible).toBe(false);
+    expect(await page.textContent('.char-card >> nth=1 >> .cc-name')).toBe('1720');
+  });
+
+  it('global gold events: add, edit fields, view line, delete hides the box', async () => {
+    await seed(page, { characters: [character({ id: 'a', name: '아크', itemLevel: '1700', order: 0 })] });
+    await page.goto(s.server.url);
+    await page.waitForSelector('.gold-summary');
+    expect(await page.$('.global-box')).toBeNull();
+    await page.click('text=🌐 글로벌 추가');
+    await page.fill('.gb-row >> nth=0 >> .gb-level', '1720');
+    await page.fill('.gb-row >> nth=0 >> .gb-tradeable', '12000');
+    await page.fill('.gb-row >> nth=0 >> .gb-bound', '3000');
+    await page.click('text=+ 이벤트 추가');
+    expect(await page.$$eval('.gb-row', (r) => r.length)).toBe(2);
+    await screenshot(page, 'main-global-edit');
+    expect(await page.textContent('.gs-total')).toBe('105,000 G');
+    expect(await page.textContent('.gs-global')).toBe('글로벌 +15,000');
+    expect(await page.textContent('.gb-bonus')).toBe('+15,000 G');
+    await page.click('.gb-edit');
+    expect(await page.$$eval('.gb-item', (els) => els.map((e) => e.textContent))).toEqual([
+      '1720 · 유통 12,000 · 귀속 3,000',
+      '레벨? · 유통 0 · 귀속 0',
+    ]);
+    await screenshot(page, 'main-global-view');
+    await page.click('.gb-edit');
+    await page.click('.gb-row >> nth=0 >> [title="삭제"]');
+    expect(await page.$('.gs-global')).toBeNull();
+    await page.click('.gb-row >> nth=0 >> [title="삭제"]');
+    expect(await page.$('.global-box')).toBeNull();
+    expect((await storedDoc(page)).globalEvents).toEqual([]);
+  });
+
+  it.each([
+    { what: 'Saturday game day', at: '2025-01-04T12:00:00+09:00', shown: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'] },
+    { what: 'Saturday 03:00 (still Friday)', at: '2025-01-04T03:00:00+09:00', shown: ['모험섬', '모험섬', '모험섬'] },
+  ])('daily content on a $what', async ({ at, shown }) => {
+    await page.clock.setFixedTime(new Date(at));
+    await seed(page, { characters: [character({ id: 'a', name: '아크', itemLevel: '1700', order: 0 })] });
+    await page.goto(s.server.url);
+    const island = page.locator('[data-content-id="adventure-island"]');
+    const classes: string[] = [];
+    for (let i = 0; i < shown.length; i++) {
+      if (i > 0) await island.click();
+      expect(await island.textContent()).toBe(shown[i]);
+      classes.push((await island.getAttribute('class')) ?? '');
+      if (i === 1) await screenshot(page, `main-daily-content-${shown.length === 4 ? 'weekend' : 'weekday'}`);
+    }
+    expect(classes).toEqual(
+      shown.length === 4
+        ? ['daily-content', 'daily-content partial', 'daily-content done', 'daily-content']
+        : ['daily-content', 'daily-content done', 'daily-content'],
+    );
+  });
+});
+
+describe('main screen layout', () => {
+  let s: Session | undefined;
+  afterEach(async () => {
+    await s?.close();
+    s = undefined;
+  });
+
+  const chars = (n: number) =>
+    Array.from({ length: n }, (_, i) => character({ id: `c${i}`, name: `아주긴캐릭터이름${i + 1}`, itemLevel: '1745', order: i }));
+
+  it.each([
+    { width: 560, stacked: true, raids: false },
+    { width: 561, stacked: false, raids: true },
+  ])('at $width px the top bar stacks: $stacked; the add dialog shows raid names: $raids', async ({ width, stacked, raids }) => {
+    s = await openSession({ width, height: 860 });
+    await seed(s.page, { characters: chars(2) });
+    await s.page.goto(s.server.url);
+    await s.page.waitForSelector('.char-card');
+    const direction = await s.page.$eval('.topbar', (el) => getComputedStyle(el).flexDirection);
+    expect(direction).toBe(stacked ? 'column' : 'row');
+    await screenshot(s.page, `main-topbar-${width}`);
+    await s.page.click('text=+ 캐릭터 추가');
+    const raidDisplay = await s.page.$eval('.lr-raids', (el) => getComputedStyle(el).display);
+    expect(raidDisplay === 'none').toBe(!raids);
+    await screenshot(s.page, `main-add-dialog-${width}`);
+  });
+
+  it('keeps ten columns at 800 px with charsPerRow 10', async () => {
+    s = await openSession({ width: 800, height: 700 });
+    await seed(s.page, { characters: chars(12), settings: { charsPerRow: 10 } });
+    await s.page.goto(s.server.url);
+    await s.page.waitForSelector('.char-card');
+    const tops = await s.page.$$eval('.card-slot', (els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));
+    expect(new Set(tops.slice(0, 10)).size).toBe(1);
+    expect(tops[10]).toBeGreaterThan(tops[0]);
+    const cols = await s.page.$eval('.card-grid', (el) => getComputedStyle(el).gridTemplateColumns.split(' ').length);
+    expect(cols).toBe(10);
+    const overflow = await s.page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    expect(overflow).toBe(0);
+    await screenshot(s.page, 'main-ten-columns-800');
+  });
+});
