@@ -39,7 +39,7 @@ export {
   saveDocument,
 } from './document';
 export { rollover } from './rollover';
-export { HomeworkStore } from './store';
+export { HomeworkStore, memoryStorage } from './store';
 export { sortedByOrder } from './operations';
 export {
   computeCharacterProgress,

@@ -1,0 +1,88 @@
+// Run: npx vitest bench --run --config vitest.config.ts bench/model.bench.ts
+//
+// Cost of what the main window does on start-up and after every change, for
+// accounts of 10, 100 and 1,000 characters: read and normalise the stored
+// text, roll the periods over, and compute every aggregate the views show.
+// The figures should grow about tenfold from one size to the next (linear).
+// The last group times one store operation (a task click: new document,
+// compact JSON, one write, observers told) on the 1,000-character account.
+import { bench, describe } from 'vitest';
+import {
+  HomeworkStore,
+  STORAGE_KEY,
+  computeCharacterProgress,
+  computeProgressTotals,
+  computeUnearnedGold,
+  computeWeeklyGold,
+  countUndoneDaily,
+  defaultDocument,
+  globalEventBonus,
+  raidTaskIdsForLevel,
+  readDocument,
+  rollover,
+  sortedByOrder,
+  taskCatalog,
+  bracketLevels,
+  memoryStorage,
+} from '../model';
+import type { StateDocument, StorageLike } from '../model';
+
+/** A stored account of n characters with progress, ticks and keys from an earlier week. */
+function storedAccount(n: number): StorageLike {
+  const doc: StateDocument = { ...defaultDocument(), dailyKey: '2000-01-05', weeklyKey: '2000-01-05' };
+  const fixed = taskCatalog.slice(0, 15).map((t) => t.id);
+  for (let i = 0; i < n; i++) {
+    const level = bracketLevels[i % bracketLevels.length];
+    const id = `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
+    const enabled = [...fixed.filter((_, k) => (i + k) % 3 !== 0), ...raidTaskIdsForLevel(level)];
+    doc.characters.push({
+      id,
+      name: `캐릭${i + 1}`,
+      server: '',
+      cls: '',
+      itemLevel: String(level + (i % 10)),
+      enabled,
+      earnsGold: i < 6,
+      visible: true,
+      collapsed: false,
+      order: n - i,
+    });
+    doc.progress[id] = Object.fromEntries(enabled.filter((_, k) => (i + k) % 2 === 0).map((t) => [t, 1]));
+  }
+  doc.shop = { 'estate-coin': true, 'estate-box': true, 'sm-top': true };
+  doc.dailyContent = { 'adventure-island': 1 };
+  const storage = memoryStorage();
+  storage.setItem(STORAGE_KEY, JSON.stringify(doc));
+  return storage;
+}
+
+function startUpAndFigures(storage: StorageLike): number {
+  const read = readDocument(storage);
+  const doc = rollover(read) ?? read;
+  const chars = sortedByOrder(doc.characters);
+  let sink = computeUnearnedGold(chars, doc.progress).total;
+  sink += countUndoneDaily(chars, doc.progress);
+  sink += computeProgressTotals(chars, doc.progress).pct;
+  for (const c of chars) sink += computeCharacterProgress(c, doc.progress).pct;
+  sink += computeWeeklyGold(chars).total;
+  sink += globalEventBonus(doc.globalEvents);
+  return sink;
+}
+
+describe('readDocument + rollover + all aggregates', () => {
+  for (const n of [10, 100, 1000]) {
+    const storage = storedAccount(n);
+    bench(`${n} characters`, () => {
+      startUpAndFigures(storage);
+    });
+  }
+});
+
+describe('one store operation, 1,000 characters', () => {
+  const store = new HomeworkStore({ storage: storedAccount(1000), focusTarget: { addEventListener() {}, removeEventListener() {} } });
+  store.subscribe(() => {});
+  const charId = store.state.characters[500].id;
+  bench('toggleTask', () => {
+    store.toggleTask(charId, 'abyss-dungeon');
+  }, { teardown: () => store.dispose() });
+});
