@@ -29,9 +29,16 @@ struct Completion {
   }
 };
 
-struct CompletionGuard {
-  std::shared_ptr<Completion> completion;
-  ~CompletionGuard() { completion->finish(false); }
+class CompletionGuard {
+ public:
+  explicit CompletionGuard(std::shared_ptr<Completion> completion) : completion_(std::move(completion)) {}
+  CompletionGuard(const CompletionGuard&) = delete;
+  CompletionGuard& operator=(const CompletionGuard&) = delete;
+  ~CompletionGuard() { completion_->finish(false); }
+  Completion& completion() { return *completion_; }
+
+ private:
+  std::shared_ptr<Completion> completion_;
 };
 
 }  // namespace
@@ -41,10 +48,10 @@ Shell::Shell(Platform& platform) : platform_(platform) {}
 bool Shell::onMain(const std::function<void()>& fn) {
   auto completion = std::make_shared<Completion>();
   {
-    auto guard = std::make_shared<CompletionGuard>(CompletionGuard{completion});
+    auto guard = std::make_shared<CompletionGuard>(completion);
     bool posted = platform_.postToMain([guard, fn] {
       fn();
-      guard->completion->finish(true);
+      guard->completion().finish(true);
     });
     if (!posted) return false;
     // `guard` goes out of scope here; from now on only the posted job keeps it.

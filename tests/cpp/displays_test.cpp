@@ -1,0 +1,114 @@
+#include "displays.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace qorvane {
+namespace {
+
+Monitor mon(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h, std::optional<std::string> name) {
+  return Monitor{x, y, w, h, std::move(name)};
+}
+
+struct LabelCase {
+  const char* name;
+  std::vector<Monitor> monitors;
+  std::optional<Monitor> primary;
+  std::vector<std::string> labels;
+};
+
+class ListDisplays : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(ListDisplays, LabelsInPlatformOrder) {
+  const auto& c = GetParam();
+  auto list = listDisplays(c.monitors, c.primary);
+  ASSERT_EQ(list.size(), c.labels.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].index, i);
+    EXPECT_EQ(list[i].label, c.labels[i]) << "entry " << i;
+  }
+}
+
+const Monitor kLeft = mon(-1920, 0, 1920, 1080, "DP-1");
+const Monitor kMain = mon(0, 0, 2560, 1440, "HDMI-1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListDisplays,
+    ::testing::Values(
+        LabelCase{"OneMonitor", {mon(0, 0, 1920, 1080, "screen")}, mon(0, 0, 1920, 1080, "screen"), {"1920×1080 (주)"}},
+        LabelCase{"PrimarySecond", {kLeft, kMain}, kMain, {"1920×1080", "2560×1440 (주)"}},
+        LabelCase{"PrimaryFirst", {kMain, kLeft}, kMain, {"2560×1440 (주)", "1920×1080"}},
+        LabelCase{"UltraHd", {mon(0, 0, 3840, 2160, "DP-2")}, mon(0, 0, 3840, 2160, "DP-2"), {"3840×2160 (주)"}},
+        LabelCase{"NoPrimary", {kLeft, kMain}, std::nullopt, {"1920×1080", "2560×1440"}},
+        LabelCase{"PrimaryMatchedByNameOnly", {kLeft, kMain}, mon(5, 5, 1, 1, "HDMI-1"), {"1920×1080", "2560×1440 (주)"}},
+        LabelCase{"PrimaryNameUnknown", {kLeft, kMain}, mon(0, 0, 2560, 1440, "eDP-1"), {"1920×1080", "2560×1440"}},
+        LabelCase{"AbsentNamesAreEqual",
+                  {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
+                  mon(0, 0, 1280, 1024, std::nullopt),
+                  {"1280×1024 (주)", "1024×768"}},
+        LabelCase{"AbsentAndPresentDiffer",
+                  {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
+                  mon(1280, 0, 1024, 768, "VGA"),
+                  {"1280×1024", "1024×768 (주)"}},
+        LabelCase{"NoMonitors", {}, kMain, {}},
+        LabelCase{"ZeroAndHugeSizes", {mon(0, 0, 0, 4294967295u, "z")}, std::nullopt, {"0×4294967295"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DisplaysToJson, KeysInOrderAndUtf8AsIs) {
+  auto json = displaysToJson(listDisplays({kLeft, kMain}, kMain));
+  EXPECT_EQ(json, R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j");
+  EXPECT_EQ(displaysToJson({}), "[]");
+}
+
+TEST(DisplaysToJson, EscapesAndRepairsArbitraryLabels) {
+  std::vector<DisplayInfo> displays{
+      {0, "quote \" backslash \\ newline \n tab \t"},
+      {18446744073709551615ull, std::string("nul \0 ctl \x01", 11)},
+      {2, "bad \xFF\xC0 utf8"},
+  };
+  auto parsed = nlohmann::json::parse(displaysToJson(displays));
+  ASSERT_EQ(parsed.size(), 3u);
+  EXPECT_EQ(parsed[0]["label"], displays[0].label);
+  EXPECT_EQ(parsed[1]["index"].get<std::uint64_t>(), 18446744073709551615ull);
+  EXPECT_EQ(parsed[1]["label"], displays[1].label);
+  EXPECT_EQ(parsed[2]["label"], "bad \xEF\xBF\xBD\xEF\xBF\xBD utf8");
+}
+
+struct PlaceCase {
+  const char* name;
+  std::vector<Monitor> monitors;
+  std::uint64_t index;
+  std::optional<Placement> expected;
+};
+
+class PlacementFor : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlacementFor, CoversTheChosenMonitor) {
+  const auto& c = GetParam();
+  auto p = placementFor(c.monitors, c.index);
+  ASSERT_EQ(p.has_value(), c.expected.has_value());
+  if (!p) return;
+  EXPECT_EQ(p->x, c.expected->x);
+  EXPECT_EQ(p->y, c.expected->y);
+  EXPECT_EQ(p->width, c.expected->width);
+  EXPECT_EQ(p->height, c.expected->height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlacementFor,
+    ::testing::Values(
+        PlaceCase{"First", {kLeft, kMain}, 0, Placement{-1920, 0, 1920, 1080}},
+        PlaceCase{"Second", {kLeft, kMain}, 1, Placement{0, 0, 2560, 1440}},
+        PlaceCase{"JustOutOfRange", {kLeft, kMain}, 2, Placement{-1920, 0, 1920, 1080}},
+        PlaceCase{"FiveOfTwo", {kMain, kLeft}, 5, Placement{0, 0, 2560, 1440}},
+        PlaceCase{"MaxIndex", {kLeft, kMain}, 18446744073709551615ull, Placement{-1920, 0, 1920, 1080}},
+        PlaceCase{"AboveAndLeft", {kMain, mon(-3840, -2160, 3840, 2160, "X")}, 1, Placement{-3840, -2160, 3840, 2160}},
+        PlaceCase{"Empty", {}, 0, std::nullopt},
+        PlaceCase{"EmptyOutOfRange", {}, 7, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qorvane

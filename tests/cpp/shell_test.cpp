@@ -1,0 +1,531 @@
+#include "shell.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace qorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using fakes::FakePlatform;
+using Log = std::vector<std::string>;
+
+// Ends the whole test program with a failure when a test does not finish in
+// time, so a deadlock fails instead of hanging.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit) {
+    thread_ = std::thread([this, limit] {
+      std::unique_lock lock(mutex_);
+      if (!cv_.wait_for(lock, limit, [&] { return done_; })) {
+        std::fprintf(stderr, "watchdog: test did not finish within %llds (deadlock?)\n",
+                     static_cast<long long>(limit.count()));
+        std::_Exit(1);
+      }
+    });
+  }
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Collects answers and counts how often each Reply is used.
+class Replies {
+ public:
+  struct Answer {
+    bool ok;
+    std::string text;
+  };
+
+  Reply make(FakePlatform* log = nullptr) {
+    return Reply{
+        [this, log](std::string json) {
+          if (log) log->note("reply ok " + json);
+          add({true, std::move(json)});
+        },
+        [this, log](std::string error) {
+          if (log) log->note("reply error");
+          add({false, std::move(error)});
+        },
+    };
+  }
+  bool waitFor(std::size_t count, std::chrono::seconds limit = 30s) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] { return answers_.size() >= count; });
+  }
+  std::vector<Answer> answers() {
+    std::lock_guard lock(mutex_);
+    return answers_;
+  }
+
+ private:
+  void add(Answer a) {
+    {
+      std::lock_guard lock(mutex_);
+      answers_.push_back(std::move(a));
+    }
+    cv_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Answer> answers_;
+};
+
+const Monitor kLeft{-1920, 0, 1920, 1080, "DP-1"};
+const Monitor kMain{0, 0, 2560, 1440, "HDMI-1"};
+const Monitor kTall{2560, -200, 1080, 1920, std::nullopt};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() : shell(platform) {
+    platform.monitorList = {kLeft, kMain};
+    platform.primary = kMain;
+  }
+  void TearDown() override { EXPECT_EQ(platform.violations(), 0) << "window calls off the main thread"; }
+
+  // Sends one command the way a backend does: handleCommand on the main thread,
+  // then waits for its answer.
+  Replies::Answer send(std::string_view name, std::string_view args) {
+    Replies replies;
+    platform.runOnMain([&] { shell.handleCommand(name, args, replies.make(&platform)); });
+    EXPECT_TRUE(replies.waitFor(1)) << "no answer to " << name;
+    auto answers = replies.answers();
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? Replies::Answer{false, "<none>"} : answers[0];
+  }
+
+  // Log entries of window operations only (queries of existence left out).
+  Log windowOps() {
+    Log ops;
+    for (auto& e : platform.log()) {
+      if (e != "exists") ops.push_back(e);
+    }
+    return ops;
+  }
+
+  Watchdog watchdog{120s};
+  FakePlatform platform;
+  Shell shell;
+};
+
+TEST_F(ShellTest, SetTrayEnabledWritesTheFlagAndAnswersNull) {
+  EXPECT_TRUE(shell.flags().trayEnabled());
+  auto a = send("set_tray_enabled", R"({"enabled":false})");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.text, "null");
+  EXPECT_FALSE(shell.flags().trayEnabled());
+  send("set_tray_enabled", R"({"enabled":true})");
+  EXPECT_TRUE(shell.flags().trayEnabled());
+  EXPECT_EQ(platform.tasksStarted(), 0);
+  EXPECT_EQ(platform.log(), (Log{"reply ok null", "reply ok null"}));
+}
+
+TEST_F(ShellTest, AppQuitAnswersThenQuitsWithZero) {
+  auto a = send("app_quit", "{}");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.text, "null");
+  EXPECT_EQ(platform.log(), (Log{"reply ok null", "quit 0"}));
+  EXPECT_EQ(platform.quitStatus(), 0);
+  EXPECT_EQ(platform.tasksStarted(), 0);
+}
+
+TEST_F(ShellTest, OverlayCommandsRunAsTasksAndAnswer) {
+  struct Row {
+    const char* name;
+    const char* args;
+    std::string result;
+  } rows[] = {
+      {"set_overlay_display", R"({"index":1})", "null"},
+      {"set_overlay_enabled", R"({"enabled":true})", "null"},
+      {"get_displays", R"({"ignored":[1,2]})", R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j"},
+      {"set_overlay_enabled", R"({"enabled":false})", "null"},
+  };
+  int tasks = 0;
+  for (const auto& r : rows) {
+    auto a = send(r.name, r.args);
+    EXPECT_TRUE(a.ok) << r.name << ": " << a.text;
+    EXPECT_EQ(a.text, r.result) << r.name;
+    EXPECT_EQ(platform.tasksStarted(), ++tasks) << r.name;
+  }
+  EXPECT_EQ(shell.overlayState().index(), 1u);
+  EXPECT_FALSE(platform.overlayOpen());
+  EXPECT_EQ(platform.windowsCreated(), 1);
+}
+
+TEST_F(ShellTest, RejectedCommandsChangeNothing) {
+  struct Row {
+    const char* name;
+    const char* args;
+  } rows[] = {
+      {"set_tray_enabled", R"({"enabled":"false"})"},
+      {"set_tray_enabled", "{}"},
+      {"set_tray_enabled", "not json"},
+      {"set_overlay_enabled", R"({"enabled":1})"},
+      {"set_overlay_display", R"({"index":-1})"},
+      {"set_overlay_display", R"({"index":1.5})"},
+      {"set_overlay_display", R"({"index":1.0})"},
+      {"set_overlay_display", R"({"index":"1"})"},
+      {"Get_Displays", "{}"},
+      {"App_Quit", "{}"},
+      {"open_devtools", "{}"},
+  };
+  shell.overlayState().setIndex(3);
+  shell.flags().setTrayEnabled(true);
+  for (const auto& r : rows) {
+    auto a = send(r.name, r.args);
+    EXPECT_FALSE(a.ok) << r.name << " " << r.args;
+    EXPECT_FALSE(a.text.empty());
+  }
+  EXPECT_TRUE(shell.flags().trayEnabled());
+  EXPECT_EQ(shell.overlayState().index(), 3u);
+  EXPECT_EQ(platform.tasksStarted(), 0);
+  EXPECT_EQ(windowOps(), Log(std::size(rows), "reply error"));
+}
+
+TEST_F(ShellTest, SwitchingOnCreatesPlacesMovesBeforeResizingThenShows) {
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough", "show"}));
+  EXPECT_TRUE(platform.overlayOpen());
+}
+
+TEST_F(ShellTest, SwitchingOnTwiceKeepsOneWindowAndOnlyPlacesAndShowsAgain) {
+  shell.overlaySetEnabled(true);
+  platform.clearLog();
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(windowOps(), (Log{"monitors overlay", "move -1920,0", "resize 1920x1080", "show"}));
+  EXPECT_EQ(platform.windowsCreated(), 1);
+}
+
+TEST_F(ShellTest, SwitchingOffAndOnRecreatesTheWindow) {
+  shell.overlaySetEnabled(true);
+  shell.overlaySetEnabled(false);
+  EXPECT_FALSE(platform.overlayOpen());
+  platform.clearLog();
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough", "show"}));
+  EXPECT_EQ(platform.windowsCreated(), 2);
+}
+
+TEST_F(ShellTest, SwitchingOffWithoutWindowDoesNothing) {
+  shell.overlaySetEnabled(false);
+  EXPECT_EQ(platform.log(), (Log{"exists"}));
+}
+
+TEST_F(ShellTest, DisplayChosenWhileOffIsUsedWhenSwitchedOn) {
+  shell.overlaySetDisplay(1);
+  EXPECT_EQ(windowOps(), Log{});  // nothing visible while off
+  EXPECT_EQ(shell.overlayState().index(), 1u);
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(platform.overlayGeometry().x, 0);
+  EXPECT_EQ(platform.overlayGeometry().width, 2560u);
+  EXPECT_EQ(platform.overlayGeometry().height, 1440u);
+}
+
+TEST_F(ShellTest, ChoosingADisplayMovesAnOpenWindowWithoutShowingIt) {
+  shell.overlaySetEnabled(true);
+  platform.clearLog();
+  shell.overlaySetDisplay(1);
+  EXPECT_EQ(windowOps(), (Log{"monitors overlay", "move 0,0", "resize 2560x1440"}));
+}
+
+TEST_F(ShellTest, OutOfRangeIndexIsStoredAndPlacesOnTheFirstMonitor) {
+  platform.monitorList = {kMain, kTall};
+  shell.overlaySetEnabled(true);
+  shell.overlaySetDisplay(1);
+  platform.clearLog();
+  shell.overlaySetDisplay(5);
+  EXPECT_EQ(shell.overlayState().index(), 5u);
+  EXPECT_EQ(windowOps(), (Log{"monitors overlay", "move 0,0", "resize 2560x1440"}));
+  // And again at the next placement.
+  platform.clearLog();
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(windowOps(), (Log{"monitors overlay", "move 0,0", "resize 2560x1440", "show"}));
+}
+
+TEST_F(ShellTest, FailedMonitorQueryLeavesGeometryButStillShows) {
+  platform.monitorsFail = true;
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "clickThrough", "show"}));
+}
+
+TEST_F(ShellTest, NoMonitorsLeavesGeometryButStillShows) {
+  platform.monitorList.clear();
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "clickThrough", "show"}));
+}
+
+TEST_F(ShellTest, FailedCreationShowsNothingAndTheNextSwitchOnTriesAgain) {
+  platform.createFails = true;
+  auto a = send("set_overlay_enabled", R"({"enabled":true})");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.text, "null");
+  EXPECT_FALSE(platform.overlayOpen());
+  platform.runOnMain([&] { platform.createFails = false; });
+  shell.overlaySetEnabled(true);
+  EXPECT_TRUE(platform.overlayOpen());
+  EXPECT_EQ(platform.windowsCreated(), 1);
+}
+
+TEST_F(ShellTest, GetDisplaysCases) {
+  struct Row {
+    const char* name;
+    bool mainExists;
+    bool monitorsFail;
+    std::vector<Monitor> monitors;
+    std::optional<Monitor> primary;
+    std::string json;
+  } rows[] = {
+      {"two, primary second", true, false, {kLeft, kMain}, kMain,
+       R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j"},
+      {"no main window", false, false, {kLeft, kMain}, kMain, "[]"},
+      {"query fails", true, true, {kLeft, kMain}, kMain, "[]"},
+      {"no primary", true, false, {kMain, kLeft}, std::nullopt,
+       R"j([{"index":0,"label":"2560×1440"},{"index":1,"label":"1920×1080"}])j"},
+      {"absent names", true, false, {kTall}, Monitor{0, 0, 1, 1, std::nullopt}, R"j([{"index":0,"label":"1080×1920 (주)"}])j"},
+  };
+  for (const auto& r : rows) {
+    platform.runOnMain([&] {
+      platform.mainExists = r.mainExists;
+      platform.monitorsFail = r.monitorsFail;
+      platform.monitorList = r.monitors;
+      platform.primary = r.primary;
+    });
+    EXPECT_EQ(shell.overlayDisplaysJson(), r.json) << r.name;
+    auto a = send("get_displays", "{}");
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.text, r.json) << r.name;
+  }
+}
+
+TEST_F(ShellTest, EndingEventLoopSkipsWindowWorkWithoutHanging) {
+  for (auto mode : {FakePlatform::PostMode::Refuse, FakePlatform::PostMode::DropUnrun}) {
+    platform.postMode = mode;
+    Replies replies;
+    platform.runOnMain([&] {
+      shell.handleCommand("set_overlay_display", R"({"index":1})", replies.make());
+      shell.handleCommand("set_overlay_enabled", R"({"enabled":true})", replies.make());
+      shell.handleCommand("get_displays", "{}", replies.make());
+    });
+    ASSERT_TRUE(replies.waitFor(3));
+    auto answers = replies.answers();
+    std::vector<std::string> texts;
+    for (auto& a : answers) {
+      EXPECT_TRUE(a.ok);
+      texts.push_back(a.text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"[]", "null", "null"}));
+    EXPECT_EQ(platform.windowsCreated(), 0);
+    EXPECT_EQ(shell.overlayState().index(), 1u);  // the store needs no window
+  }
+  EXPECT_EQ(platform.log(), Log{});
+}
+
+TEST_F(ShellTest, OverlayPageIsRefused) {
+  for (const char* name : {"set_tray_enabled", "app_quit", "set_overlay_enabled", "set_overlay_display", "get_displays"}) {
+    Replies replies;
+    platform.runOnMain([&] { shell.refuseOverlayCommand(name, replies.make()); });
+    ASSERT_TRUE(replies.waitFor(1));
+    auto a = replies.answers().at(0);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, "commands are not accepted from the overlay window");
+  }
+  EXPECT_EQ(platform.tasksStarted(), 0);
+  EXPECT_EQ(platform.log(), Log{});
+}
+
+TEST_F(ShellTest, TrayAndSecondLaunchHandlers) {
+  struct Row {
+    const char* name;
+    std::function<void(Shell&)> event;
+    Log log;
+  } rows[] = {
+      {"second launch", [](Shell& s) { s.onSecondLaunch(); }, {"showMain"}},
+      {"menu open", [](Shell& s) { s.onTrayMenu(TrayMenuId::Open); }, {"showMain"}},
+      {"menu quit", [](Shell& s) { s.onTrayMenu(TrayMenuId::Quit); }, {"quit 0"}},
+      {"menu other", [](Shell& s) { s.onTrayMenu(TrayMenuId::Other); }, {}},
+      {"left release", [](Shell& s) { s.onTrayEvent(TrayEvent::LeftRelease); }, {"showMain"}},
+      {"other pointer event", [](Shell& s) { s.onTrayEvent(TrayEvent::Other); }, {}},
+  };
+  for (const auto& r : rows) {
+    platform.clearLog();
+    platform.runOnMain([&] { r.event(shell); });
+    EXPECT_EQ(platform.log(), r.log) << r.name;
+  }
+}
+
+TEST_F(ShellTest, CloseRequestFollowsTrayEnabled) {
+  struct Row {
+    bool trayEnabled;
+    CloseDecision decision;
+    Log log;
+  } rows[] = {
+      {true, CloseDecision::Hide, {"hideMain"}},
+      {false, CloseDecision::Quit, {"quit 0"}},
+  };
+  for (const auto& r : rows) {
+    platform.clearLog();
+    shell.flags().setTrayEnabled(r.trayEnabled);
+    CloseDecision d{};
+    platform.runOnMain([&] { d = shell.onMainCloseRequest(); });
+    EXPECT_EQ(d, r.decision);
+    EXPECT_EQ(platform.log(), r.log);
+  }
+}
+
+// Many overlay commands at once, from several threads and through the worker
+// pool: never two windows, every command answered, no deadlock, and the window
+// ends as the command carried out last left it — absent after a switch-off, else
+// on the monitor of the index stored last.
+TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
+  platform.monitorList = {kLeft, kMain, kTall};
+  struct Tag {
+    enum Kind { None, Enable, Display } kind = None;
+    bool enabled = false;
+    std::uint64_t index = 0;
+  };
+  static thread_local Tag current;  // the command the calling thread is running
+  std::mutex orderMutex;
+  std::vector<Tag> order;  // serialised commands in the order they reached the main thread
+  std::atomic<int> brokenInvariants{0};
+  platform.onPost = [&] {
+    if (current.kind == Tag::None) return;
+    // Nothing else may store an index between a store and its placement.
+    if (current.kind == Tag::Display && shell.overlayState().index() != current.index) {
+      ++brokenInvariants;
+      std::fprintf(stderr, "post: stored %llu, tag %llu\n", (unsigned long long)shell.overlayState().index(), (unsigned long long)current.index);
+    }
+    std::lock_guard lock(orderMutex);
+    order.push_back(current);
+  };
+  // Every placement covers the monitor of the index stored at that moment.
+  platform.onOperation = [&](const std::string& op) {
+    if (op.rfind("resize", 0) != 0) return;
+    auto expected = placementFor(platform.monitorList, shell.overlayState().index());
+    auto g = platform.geometryOnMain();
+    if (!expected || g.x != expected->x || g.y != expected->y || g.width != expected->width ||
+        g.height != expected->height) {
+      std::fprintf(stderr, "resize: stored %llu, at %d,%d %ux%u\n", (unsigned long long)shell.overlayState().index(), g.x, g.y, g.width, g.height);
+      ++brokenInvariants;
+    }
+  };
+  Tag pendingTag;  // handed from the bridge thread to the task it starts
+  platform.wrapTask = [&](std::function<void()> fn) -> std::function<void()> {
+    return [tag = pendingTag, fn = std::move(fn)] {
+      current = tag;
+      fn();
+      current = {};
+    };
+  };
+
+  bool expectOpen = false;
+  std::uint64_t expectIndex = 0;
+  for (int round = 0; round < 4; ++round) {
+    std::mt19937 rng(1234 + round);
+    const int kCommands = 1000, kThreads = 6;
+    std::vector<Tag> commands(kCommands);
+    for (auto& c : commands) {
+      switch (rng() % 6) {
+        case 0: case 1: c = {Tag::Enable, true, 0}; break;
+        case 2: c = {Tag::Enable, false, 0}; break;
+        case 3: case 4: c = {Tag::Display, false, rng() % 5}; break;  // 3 and 4 are out of range
+        default: c = {Tag::None}; break;                              // get_displays
+      }
+    }
+    {
+      std::lock_guard lock(orderMutex);
+      order.clear();
+    }
+    std::atomic<int> next{0};
+    std::atomic<std::size_t> viaBridge{0};
+    Replies bridgeReplies;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i; (i = next++) < kCommands;) {
+          const Tag c = commands[i];
+          if (t < 2) {
+            // Two threads go through the command bridge and the worker pool.
+            const char* name = c.kind == Tag::Enable    ? "set_overlay_enabled"
+                               : c.kind == Tag::Display ? "set_overlay_display"
+                                                        : "get_displays";
+            std::string args = c.kind == Tag::Enable ? std::string(R"({"enabled":)") + (c.enabled ? "true}" : "false}")
+                                                     : R"({"index":)" + std::to_string(c.index) + "}";
+            ++viaBridge;
+            platform.runOnMain([&] {
+              pendingTag = c;
+              shell.handleCommand(name, args, bridgeReplies.make());
+            });
+            continue;
+          }
+          current = c;
+          if (c.kind == Tag::Enable) {
+            shell.overlaySetEnabled(c.enabled);
+          } else if (c.kind == Tag::Display) {
+            shell.overlaySetDisplay(c.index);
+          } else {
+            EXPECT_EQ(nlohmann::json::parse(shell.overlayDisplaysJson()).size(), 3u);
+          }
+          current = {};
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(bridgeReplies.waitFor(viaBridge.load())) << "bridge commands did not all answer";
+    // Each task answers after its body, so all bodies have run now.
+    auto answers = bridgeReplies.answers();
+    ASSERT_EQ(answers.size(), viaBridge.load());
+    for (auto& a : answers) EXPECT_TRUE(a.ok) << a.text;
+
+    {
+      std::lock_guard lock(orderMutex);
+      for (const auto& t : order) {
+        if (t.kind == Tag::Enable) expectOpen = t.enabled;
+        if (t.kind == Tag::Display) expectIndex = t.index;
+      }
+      // Every serialised command reached the main thread exactly once.
+      std::size_t serialised = 0;
+      for (const auto& c : commands) serialised += c.kind != Tag::None;
+      EXPECT_EQ(order.size(), serialised);
+    }
+    EXPECT_EQ(brokenInvariants.load(), 0) << "a placement raced with a store";
+    EXPECT_EQ(platform.maxWindowsAtOnce(), 1) << "two overlay windows at once";
+    EXPECT_EQ(shell.overlayState().index(), expectIndex) << "round " << round;
+    EXPECT_EQ(platform.overlayOpen(), expectOpen) << "round " << round;
+    if (expectOpen) {
+      const Monitor& m = expectIndex < 3 ? platform.monitorList[expectIndex] : platform.monitorList[0];
+      auto g = platform.overlayGeometry();
+      EXPECT_EQ(g.x, m.x) << "round " << round;
+      EXPECT_EQ(g.y, m.y);
+      EXPECT_EQ(g.width, m.width);
+      EXPECT_EQ(g.height, m.height);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qorvane
