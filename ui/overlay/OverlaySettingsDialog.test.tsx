@@ -165,7 +165,7 @@ describe('OverlaySettingsDialog layout', () => {
 });
 
 describe('OverlaySettingsDialog controls', () => {
-  const click = (el: HTMLElement | null | undefined) => fireEvent.click(el as HTMLElement);
+  const click = (el: Element | null | undefined) => fireEvent.click(el as Element);
   const slide = (name: string, value: string) =>
     fireEvent.input(row(name).querySelector('input[type=range]') as HTMLInputElement, { target: { value } });
 
@@ -267,6 +267,23 @@ describe('OverlaySettingsDialog controls', () => {
     );
   });
 
+  it('draws a configuration of wrong kinds without failing, and still raises proper patches', () => {
+    const { onChange } = open({
+      ...config(),
+      textColor: 5,
+      numberColor: null,
+      statLabels: 'yes',
+      showGold: 0,
+      scale: 'big',
+    } as unknown as OverlayConfig);
+    expect(row('글자').querySelectorAll('.swatch.on')).toHaveLength(0);
+    expect(row('숫자').querySelector('.swatch.on')?.getAttribute('title')).toBe('#e8b84b');
+    expect(head('표시 항목').querySelector('.namebtn')?.textContent).toBe('이름 ON');
+    fireEvent.click(row('못번 골드').querySelector('.switch') as Element);
+    fireEvent.click(head('표시 항목').querySelector('.namebtn') as Element);
+    expect(onChange.mock.calls).toEqual([[{ showGold: true }], [{ statLabels: false }]]);
+  });
+
   it('shows a three-digit colour in the colour field as its six-digit form', () => {
     open(config({ bgColor: '#ABC' }));
     expect((row('배경 색상').querySelector('input') as HTMLInputElement).value).toBe('#aabbcc');
@@ -309,7 +326,7 @@ describe('OverlaySettingsDialog monitors', () => {
 
   it('offers two monitors, picks one, and tells the shell without waiting', async () => {
     const fake = fakeBridge(() => Promise.resolve(two));
-    let answer: (v: unknown) => void = () => {};
+    let answer: (v: null) => void = () => {};
     fake.setOverlayDisplay.mockImplementation(() => new Promise((ok) => (answer = ok)));
     const { onChange, view } = open();
     await flush();
@@ -333,6 +350,16 @@ describe('OverlaySettingsDialog monitors', () => {
     await flush();
     expect((row('모니터').querySelector('select') as HTMLSelectElement).value).toBe('1');
     expect(fake.getDisplays).toHaveBeenCalledTimes(1);
+  });
+
+  it('offers only the entries that name a monitor index', async () => {
+    fakeBridge(() => Promise.resolve([null, { label: 'x' }, ...two, 'HDMI'] as unknown as DisplayInfo[]));
+    open();
+    await flush();
+    expect(Array.from(row('모니터').querySelectorAll('option'), (o) => o.textContent)).toEqual([
+      '모니터 1 · 1920×1080',
+      '모니터 2 · 2560×1440 (주)',
+    ]);
   });
 
   it('shows the first monitor for a stored index that is not listed, and changes nothing', async () => {

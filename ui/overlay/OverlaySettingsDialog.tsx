@@ -45,6 +45,10 @@ function colourFieldValue(value: unknown): string {
   return '#000000';
 }
 
+function isDisplay(d: unknown): d is DisplayInfo {
+  return typeof d === 'object' && d !== null && typeof (d as DisplayInfo).index === 'number';
+}
+
 function textOf(value: unknown): string {
   return value === undefined || value === null ? '' : String(value);
 }
@@ -185,7 +189,7 @@ export function OverlaySettingsDialog({ config, onChange, onClose }: OverlaySett
       try {
         Promise.resolve(bridge.getDisplays()).then(
           (list) => {
-            if (open) setDisplays(Array.isArray(list) ? list : []);
+            if (open) setDisplays(Array.isArray(list) ? list.filter(isDisplay) : []);
           },
           () => {},
         );
