@@ -343,6 +343,15 @@ describe('OverlayView with hostile shapes', () => {
       rows: 0,
     },
     {
+      what: 'a character id that names an object built-in',
+      doc: JSON.parse(
+        '{"characters":[{"id":"__proto__","name":"p","itemLevel":"1700","enabled":["chaos","raid:지평 1단"],"earnsGold":true,"order":0}],' +
+          '"progress":{"__proto__":{"chaos":1}}}',
+      ),
+      figures: ['30,000 G', '0개'],
+      rows: 1,
+    },
+    {
       what: 'settings a text',
       doc: { characters: [good], progress: {}, settings: 'dark' },
       figures: ['30,000 G', '1개'],

@@ -140,7 +140,8 @@ function progressOf(doc: Json): Record<string, Record<string, number>> {
     for (const [taskId, n] of Object.entries(counts)) {
       if (typeof n === 'number' && !Number.isNaN(n)) clean[taskId] = n;
     }
-    out[charId] = clean;
+    // Defined, not assigned, so that even an id such as "__proto__" stays an own entry.
+    Object.defineProperty(out, charId, { value: clean, enumerable: true, writable: true, configurable: true });
   }
   return out;
 }
