@@ -274,3 +274,14 @@ describe('backup', () => {
     expect(notified).not.toHaveBeenCalled();
   });
 });
+
+describe('restoring the live document itself', () => {
+  it('accepts it, keeps the live object and tells nobody', () => {
+    const storage = stored({ characters: [char('a')] });
+    const { store, notified } = open(storage);
+    const live = store.state;
+    expect(store.importData(store.exportData())).toBe(true);
+    expect(store.state).toBe(live);
+    expect(notified).not.toHaveBeenCalled();
+  });
+});

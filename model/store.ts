@@ -321,10 +321,11 @@ export class HomeworkStore {
       return false;
     }
     this.unsaved = false;
-    const changed = nextText !== this.liveText;
-    this.live = next;
-    this.liveText = nextText;
-    if (changed) this.notify();
+    if (nextText !== this.liveText) {
+      this.live = next;
+      this.liveText = nextText;
+      this.notify();
+    }
     return true;
   }
 }
