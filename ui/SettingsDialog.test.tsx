@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { OverlayConfig, Settings } from '../model';
 import { Modal } from './Modal';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
@@ -168,7 +168,11 @@ describe('SettingsDialog backup export', () => {
       return 'blob:backup-1';
     });
     const revoke = vi.fn();
+    const saved = { createObjectURL: URL.createObjectURL, revokeObjectURL: URL.revokeObjectURL };
     Object.assign(URL, { createObjectURL: create, revokeObjectURL: revoke });
+    onTestFinished(() => {
+      Object.assign(URL, saved);
+    });
     const clicks: { download: string; href: string; inDocument: boolean }[] = [];
     vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
       clicks.push({ download: this.download, href: this.href, inDocument: document.body.contains(this) });
@@ -182,6 +186,8 @@ describe('SettingsDialog backup export', () => {
     expect(blobs[0].type).toBe('application/json');
     expect(await readBlob(blobs[0])).toBe('{"__qetBackup": 1}');
     expect(document.querySelectorAll('a[download]')).toHaveLength(0);
+    // Still readable while the download starts; freed afterwards.
+    expect(revoke).not.toHaveBeenCalled();
     vi.runAllTimers();
     expect(revoke).toHaveBeenCalledExactlyOnceWith('blob:backup-1');
     // The dialog stays open.

@@ -18,6 +18,7 @@ export interface SettingsDialogProps {
 }
 
 const DESKTOP_ONLY = ' · 데스크톱 전용';
+const REVOKE_DELAY_MS = 60_000;
 
 export const RESET_QUESTIONS = {
   daily: '모든 캐릭터 + 주간 교환의 일일 항목을 초기화할까요?',
@@ -39,8 +40,9 @@ export function downloadText(text: string, name: string): void {
     a.click();
   } finally {
     a.remove();
-    // The download reads the object URL after the click returns; free it a little later.
-    setTimeout(() => URL.revokeObjectURL(url), 1000);
+    // The download reads the object URL after the click returns, and the desktop
+    // shell may first ask where to save it; free the URL well after that.
+    setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
   }
 }
 
