@@ -200,6 +200,29 @@ std::optional<Monitor> GtkPlatform::primaryMonitor() {
 
 // ---- overlay window -----------------------------------------------------------
 
+namespace {
+
+// An empty input shape on the widget: GTK keeps it when it maps the window (a
+// shape set on the GdkWindow directly would be replaced by GTK's own).
+void applyEmptyInputShape(GtkWidget* window) {
+  cairo_region_t* empty = cairo_region_create();
+  gtk_widget_input_shape_combine_region(window, empty);
+  cairo_region_destroy(empty);
+}
+
+constexpr char kClickThroughKey[] = "qorvane-click-through";
+
+// Window managers that reparent (openbox among them) learn of a client's input
+// shape only from the shape events that follow managing it, and until then their
+// frame around the window still takes the clicks. Setting the shape once more
+// after mapping tells them.
+gboolean reapplyInputShapeOnMap(GtkWidget* window, GdkEvent*, gpointer) {
+  if (g_object_get_data(G_OBJECT(window), kClickThroughKey)) applyEmptyInputShape(window);
+  return FALSE;
+}
+
+}  // namespace
+
 bool GtkPlatform::overlayExists() { return overlayWindow_ != nullptr; }
 
 bool GtkPlatform::createOverlay() {
@@ -214,6 +237,8 @@ bool GtkPlatform::createOverlay() {
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
   gtk_widget_set_app_paintable(window, TRUE);
   g_signal_connect(window, "draw", G_CALLBACK(clearTransparent), nullptr);
+  gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
+  g_signal_connect(window, "map-event", G_CALLBACK(reapplyInputShapeOnMap), nullptr);
 
   gtk_window_set_decorated(gw, FALSE);
   gtk_window_set_keep_above(gw, TRUE);
@@ -266,11 +291,9 @@ void GtkPlatform::resizeOverlay(std::uint32_t width, std::uint32_t height) {
 
 void GtkPlatform::makeOverlayClickThrough() {
   if (!overlayWindow_) return;
-  // An empty input shape on the widget: GTK keeps it when it maps the window
-  // (a shape set on the GdkWindow directly would be replaced by GTK's own).
-  cairo_region_t* empty = cairo_region_create();
-  gtk_widget_input_shape_combine_region(GTK_WIDGET(overlayWindow_), empty);
-  cairo_region_destroy(empty);
+  GtkWidget* window = GTK_WIDGET(overlayWindow_);
+  g_object_set_data(G_OBJECT(window), kClickThroughKey, GINT_TO_POINTER(1));
+  applyEmptyInputShape(window);
 }
 
 void GtkPlatform::showOverlay() {

@@ -1,0 +1,423 @@
+// Shared set-up of the desktop end-to-end tests: a private X server (Xvfb) with a
+// window manager (openbox) and a private D-Bus session, temporary HOME and XDG
+// directories, the program itself, and a client of its test seam. Everything a
+// test file starts runs in its own process group and is killed by close().
+import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, existsSync, chmodSync, writeFileSync } from 'node:fs';
+import { createConnection, type Socket } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const BUILD_DIR = resolve(__dirname, '../../build/cmake');
+export const RELEASE_BINARY = join(BUILD_DIR, 'qorvane');
+export const TESTABLE_BINARY = join(BUILD_DIR, 'qorvane-testable');
+export const SCREEN = { width: 1920, height: 1080 };
+
+export const sleep = (ms: number) => new Promise<void>((ok) => setTimeout(ok, ms));
+
+/** Polls `probe` until it returns a value other than undefined/false, or throws after `timeoutMs`. */
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | undefined | false> | T | undefined | false,
+  timeoutMs = 30_000,
+  intervalMs = 100,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value as T;
+    } catch (e) {
+      lastError = e;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+/** Runs a command to completion; resolves with its stdout (rejects on a non-zero exit). */
+export function run(cmd: string, args: string[], env: NodeJS.ProcessEnv): Promise<string> {
+  return new Promise((ok, fail) => {
+    execFile(cmd, args, { env, timeout: 20_000, maxBuffer: 16 << 20 }, (error, stdout, stderr) => {
+      if (error) fail(new Error(`${cmd} ${args.join(' ')}: ${error.message} ${stderr}`));
+      else ok(stdout);
+    });
+  });
+}
+
+function killGroup(child: ChildProcess, signal: NodeJS.Signals) {
+  if (child.pid === undefined) return;
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    /* already gone */
+  }
+}
+
+function firstLine(stream: NodeJS.ReadableStream, what: string, timeoutMs = 20_000): Promise<string> {
+  return new Promise((ok, fail) => {
+    let text = '';
+    const timer = setTimeout(() => fail(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs);
+    stream.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      const nl = text.indexOf('\n');
+      if (nl >= 0) {
+        clearTimeout(timer);
+        ok(text.slice(0, nl).trim());
+      }
+    });
+    stream.on('end', () => fail(new Error(`${what}: stream ended`)));
+  });
+}
+
+export interface ExitResult {
+  code: number | null;
+  signal: NodeJS.Signals | null;
+}
+
+/** One process group started by the harness. */
+export class Started {
+  readonly exited: Promise<ExitResult>;
+  stdout = '';
+  stderr = '';
+  exit?: ExitResult;
+  constructor(readonly child: ChildProcess) {
+    child.stdout?.on('data', (c: Buffer) => (this.stdout += c.toString()));
+    child.stderr?.on('data', (c: Buffer) => (this.stderr += c.toString()));
+    this.exited = new Promise((ok) => {
+      child.on('exit', (code, signal) => {
+        this.exit = { code, signal };
+        ok(this.exit);
+      });
+    });
+  }
+  get pid() {
+    return this.child.pid ?? -1;
+  }
+  get running() {
+    return this.exit === undefined;
+  }
+  /** Waits for the exit; rejects after `timeoutMs`. */
+  async waitExit(timeoutMs = 20_000): Promise<ExitResult> {
+    let timer: NodeJS.Timeout | undefined;
+    const timeout = new Promise<never>((_, fail) => {
+      timer = setTimeout(() => fail(new Error(`pid ${this.pid} still running after ${timeoutMs} ms`)), timeoutMs);
+    });
+    try {
+      return await Promise.race([this.exited, timeout]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+  /** Ends the whole process group: TERM, then KILL. */
+  async kill() {
+    killGroup(this.child, 'SIGTERM');
+    const done = await Promise.race([this.exited.then(() => true), sleep(3000).then(() => false)]);
+    killGroup(this.child, 'SIGKILL');
+    if (!done) await Promise.race([this.exited, sleep(2000)]);
+  }
+}
+
+export interface LaunchOptions {
+  binary?: 'testable' | 'release';
+  args?: string[];
+  env?: NodeJS.ProcessEnv;
+  /** Open the test seam (testable build only). Default true for the testable build. */
+  seam?: boolean;
+}
+
+/** A private desktop session: X server, window manager, session bus, temporary home. */
+export class Desktop {
+  readonly root: string;
+  readonly home: string;
+  readonly dataHome: string;
+  readonly cacheHome: string;
+  env: NodeJS.ProcessEnv = {};
+  display = '';
+  private started: Started[] = [];
+  private sockets = 0;
+
+  private constructor() {
+    this.root = mkdtempSync(join(tmpdir(), 'qorvane-desktop-'));
+    this.home = join(this.root, 'home');
+    this.dataHome = join(this.root, 'data');
+    this.cacheHome = join(this.root, 'cache');
+    for (const dir of [this.home, this.dataHome, this.cacheHome, join(this.root, 'config'), join(this.root, 'run')]) {
+      mkdirSync(dir, { recursive: true });
+    }
+    chmodSync(join(this.root, 'run'), 0o700);
+  }
+
+  static async start(options: { compositor?: boolean } = {}): Promise<Desktop> {
+    const desktop = new Desktop();
+    try {
+      await desktop.boot(options.compositor ?? false);
+    } catch (e) {
+      await desktop.close();
+      throw e;
+    }
+    return desktop;
+  }
+
+  private spawnGroup(cmd: string, args: string[], env: NodeJS.ProcessEnv, extraFd = false): Started {
+    const child = spawn(cmd, args, {
+      env,
+      detached: true,
+      stdio: extraFd ? ['ignore', 'pipe', 'pipe', 'pipe'] : ['ignore', 'pipe', 'pipe'],
+    });
+    const started = new Started(child);
+    this.started.push(started);
+    return started;
+  }
+
+  private async boot(compositor: boolean) {
+    const base: NodeJS.ProcessEnv = {
+      PATH: process.env.PATH ?? '/usr/bin:/bin',
+      HOME: this.home,
+      XDG_DATA_HOME: this.dataHome,
+      XDG_CACHE_HOME: this.cacheHome,
+      XDG_CONFIG_HOME: join(this.root, 'config'),
+      XDG_RUNTIME_DIR: join(this.root, 'run'),
+      LANG: 'C.UTF-8',
+      NO_AT_BRIDGE: '1',
+      GDK_BACKEND: 'x11',
+    };
+    const xvfb = this.spawnGroup(
+      'Xvfb',
+      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
+      base,
+      true,
+    );
+    const number = await firstLine(xvfb.child.stdio[3] as NodeJS.ReadableStream, 'X display number');
+    this.display = `:${number}`;
+
+    // A session bus of its own that starts no services (no portals, no a11y bus):
+    // nothing outlives the test, and nothing mounts into the temporary directory.
+    const busConfig = join(this.root, 'session-bus.conf');
+    writeFileSync(
+      busConfig,
+      `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=${join(this.root, 'run')}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+    );
+    const bus = this.spawnGroup('dbus-daemon', [`--config-file=${busConfig}`, '--nofork', '--print-address=1'], base);
+    const address = await firstLine(bus.child.stdout!, 'D-Bus address');
+
+    this.env = { ...base, DISPLAY: this.display, DBUS_SESSION_BUS_ADDRESS: address };
+    this.spawnGroup('openbox', ['--sm-disable'], this.env);
+    await waitFor('the window manager', async () => (await this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+    if (compositor) this.spawnGroup('xcompmgr', [], this.env);
+  }
+
+  /** Starts a helper program on this desktop (killed by close()). */
+  async spawnTool(cmd: string, args: string[]): Promise<Started> {
+    return this.spawnGroup(cmd, args, this.env);
+  }
+
+  /** Runs an X tool against this desktop. */
+  x(cmd: string, args: string[]): Promise<string> {
+    return run(cmd, args, this.env);
+  }
+
+  /** Starts the program; with the seam, resolves once the seam answers. */
+  async launch(options: LaunchOptions = {}): Promise<Program> {
+    const binary = options.binary === 'release' ? RELEASE_BINARY : TESTABLE_BINARY;
+    if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build`);
+    const wantSeam = options.seam ?? options.binary !== 'release';
+    const socketPath = join(this.root, `seam-${++this.sockets}.sock`);
+    const env = { ...this.env, ...(wantSeam ? { QORVANE_TEST_SOCKET: socketPath } : {}), ...options.env };
+    const started = this.spawnGroup(binary, options.args ?? [], env);
+    const program = new Program(this, started, socketPath);
+    if (wantSeam) await program.connect();
+    return program;
+  }
+
+  /** Client windows the window manager manages (_NET_CLIENT_LIST), with their role and name. */
+  async clientWindows(): Promise<{ id: number; role: string; name: string; mapped: boolean }[]> {
+    const list = await this.x('xprop', ['-root', '_NET_CLIENT_LIST']);
+    const ids = [...list.matchAll(/0x[0-9a-f]+/gi)].map((m) => parseInt(m[0], 16));
+    const out = [];
+    for (const id of ids) {
+      try {
+        const props = await this.x('xprop', ['-id', String(id), 'WM_WINDOW_ROLE', '_NET_WM_NAME', 'WM_NAME']);
+        const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(props)?.[1] ?? '';
+        const name = /_NET_WM_NAME\(UTF8_STRING\) = "([^"]*)"/.exec(props)?.[1] ?? /WM_NAME\([A-Z_]+\) = "([^"]*)"/.exec(props)?.[1] ?? '';
+        const info = await this.x('xwininfo', ['-id', String(id)]);
+        out.push({ id, role, name, mapped: /Map State: IsViewable/.test(info) });
+      } catch {
+        /* the window went away meanwhile */
+      }
+    }
+    return out;
+  }
+
+  /** Geometry of an X window as xwininfo reports it (absolute position, size). */
+  async geometry(id: number) {
+    const info = await this.x('xwininfo', ['-id', String(id)]);
+    const num = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
+    return {
+      x: num('Absolute upper-left X'),
+      y: num('Absolute upper-left Y'),
+      width: num('Width'),
+      height: num('Height'),
+      viewable: /Map State: IsViewable/.test(info),
+    };
+  }
+
+  /** Kills every process group the harness started and removes the temporary directory. */
+  async close() {
+    for (const started of [...this.started].reverse()) await started.kill();
+    this.started = [];
+    rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+interface Pending {
+  ok: (value: unknown) => void;
+  fail: (error: Error) => void;
+}
+
+/** The program under test and its seam. */
+export class Program {
+  private socket?: Socket;
+  private nextId = 1;
+  private pending = new Map<number, Pending>();
+  private buffer = '';
+
+  constructor(
+    readonly desktop: Desktop,
+    readonly process: Started,
+    readonly socketPath: string,
+  ) {}
+
+  async connect(timeoutMs = 60_000) {
+    this.socket = await waitFor(
+      'the test seam',
+      () =>
+        new Promise<Socket | undefined>((ok) => {
+          if (!this.process.running) throw new Error(`the program exited: ${JSON.stringify(this.process.exit)} ${this.process.stderr}`);
+          const socket = createConnection(this.socketPath);
+          socket.once('connect', () => ok(socket));
+          socket.once('error', () => ok(undefined));
+        }),
+      timeoutMs,
+      100,
+    );
+    this.socket.on('data', (chunk) => this.receive(chunk.toString()));
+    this.socket.on('close', () => {
+      for (const p of this.pending.values()) p.fail(new Error('the seam connection closed'));
+      this.pending.clear();
+    });
+  }
+
+  private receive(text: string) {
+    this.buffer += text;
+    let nl;
+    while ((nl = this.buffer.indexOf('\n')) >= 0) {
+      const line = this.buffer.slice(0, nl);
+      this.buffer = this.buffer.slice(nl + 1);
+      const message = JSON.parse(line) as { id: number; ok: boolean; value?: unknown; error?: string };
+      const p = this.pending.get(message.id);
+      if (!p) continue;
+      this.pending.delete(message.id);
+      if (message.ok) p.ok(message.value);
+      else p.fail(new Error(message.error ?? 'seam error'));
+    }
+  }
+
+  request<T = unknown>(op: string, params: Record<string, unknown> = {}): Promise<T> {
+    if (!this.socket) return Promise.reject(new Error('no seam connection'));
+    const id = this.nextId++;
+    return new Promise<T>((ok, fail) => {
+      this.pending.set(id, { ok: ok as (v: unknown) => void, fail });
+      this.socket!.write(JSON.stringify({ id, op, ...params }) + '\n');
+    });
+  }
+
+  /** Runs `body` as an async function body in a window's page; resolves with its JSON result. */
+  eval<T = unknown>(body: string, window: 'main' | 'overlay' = 'main'): Promise<T> {
+    return this.request<T>('eval', { window, script: body });
+  }
+
+  /** Calls one shell command from the page through the injected IPC object. */
+  call(name: string, args?: unknown): Promise<{ ok: boolean; value?: unknown; error?: string }> {
+    const argText = args === undefined ? 'undefined' : JSON.stringify(args);
+    return this.eval(
+      `return await window.__QORVANE_IPC__.call(${JSON.stringify(name)}, ${argText})` +
+        `.then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e && e.message) }));`,
+    );
+  }
+
+  /** Posts a raw message body to the shell's handler, as a page could. */
+  postRaw(body: string): Promise<{ ok: boolean; value?: unknown; error?: string }> {
+    return this.eval(
+      `return await window.webkit.messageHandlers.qorvane.postMessage(${JSON.stringify(body)})` +
+        `.then((value) => ({ ok: true, value: JSON.parse(value) }), (e) => ({ ok: false, error: String(e && e.message) }));`,
+    );
+  }
+
+  windows(): Promise<SeamWindow[]> {
+    return this.request<SeamWindow[]>('windows');
+  }
+
+  async window(label: 'main' | 'overlay'): Promise<SeamWindow | undefined> {
+    return (await this.windows()).find((w) => w.label === label);
+  }
+
+  waitPainted(timeoutMs = 60_000) {
+    return waitFor('the first paint', async () => {
+      const p = await this.request<{ painted: boolean; at: number | null }>('painted');
+      return p.painted ? p : undefined;
+    }, timeoutMs, 50);
+  }
+
+  requestClose() {
+    return this.request('close');
+  }
+
+  tray(action: 'info' | 'left-release' | 'menu-open' | 'menu-quit') {
+    return this.request('tray', { action });
+  }
+
+  get running() {
+    return this.process.running;
+  }
+
+  async stop() {
+    this.socket?.destroy();
+    await this.process.kill();
+  }
+}
+
+export interface SeamWindow {
+  label: 'main' | 'overlay';
+  visible: boolean;
+  title: string | null;
+  decorated: boolean;
+  acceptFocus: boolean;
+  focusOnMap: boolean;
+  skipTaskbar: boolean;
+  skipPager: boolean;
+  resizable: boolean;
+  active: boolean;
+  x?: number;
+  y?: number;
+  width?: number;
+  height?: number;
+  xid?: number;
+  keepAbove?: boolean;
+  iconified?: boolean;
+}

@@ -1,0 +1,169 @@
+// The overlay window against the real program: created on switch-on, one at most,
+// covering the monitor, above other windows, without frame, focus or taskbar
+// entry, click-through, destroyed on switch-off and taken along when the program
+// ends.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Desktop, type Program, SCREEN, waitFor } from './harness';
+
+describe('the overlay window', () => {
+  let desktop: Desktop;
+  let program: Program;
+
+  const overlayClients = async () => (await desktop.clientWindows()).filter((w) => w.role === 'overlay');
+  const setOverlay = async (enabled: boolean) => {
+    expect(await program.call('set_overlay_enabled', { enabled })).toEqual({ ok: true, value: null });
+  };
+
+  beforeAll(async () => {
+    desktop = await Desktop.start({ compositor: true });
+    program = await desktop.launch();
+    await program.waitPainted();
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await desktop?.close();
+  });
+
+  it('switching on creates one overlay covering the monitor: no frame, above, no taskbar entry, no focus', async () => {
+    const mainXid = (await program.window('main'))!.xid!;
+    await setOverlay(true);
+    const overlay = await waitFor('the overlay to show', async () => {
+      const w = await program.window('overlay');
+      return w?.visible ? w : undefined;
+    });
+    expect(overlay).toMatchObject({
+      x: 0,
+      y: 0,
+      width: SCREEN.width,
+      height: SCREEN.height,
+      decorated: false,
+      acceptFocus: false,
+      focusOnMap: false,
+      skipTaskbar: true,
+      skipPager: true,
+      resizable: false,
+    });
+    const clients = await overlayClients();
+    expect(clients).toHaveLength(1);
+    expect(clients[0].id).toBe(overlay.xid);
+    expect(await desktop.geometry(overlay.xid!)).toMatchObject({ x: 0, y: 0, width: 1920, height: 1080, viewable: true });
+    const props = await desktop.x('xprop', ['-id', String(overlay.xid), '_NET_WM_STATE', 'WM_HINTS', '_MOTIF_WM_HINTS']);
+    expect(props).toMatch(/_NET_WM_STATE_ABOVE/);
+    expect(props).toMatch(/_NET_WM_STATE_SKIP_TASKBAR/);
+    expect(props).toMatch(/_NET_WM_STATE_SKIP_PAGER/);
+    expect(props).toMatch(/Client accepts input or input focus: False/);
+    expect(props).toMatch(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/);
+    // The focus stayed with the main window.
+    expect(Number((await desktop.x('xdotool', ['getactivewindow'])).trim())).toBe(mainXid);
+  });
+
+  it('runs the same page in overlay mode, on the same origin and storage, and refuses its commands', async () => {
+    await program.eval(`localStorage.setItem('qorvane-e2e-shared', 'from-main'); return null;`);
+    const page = await waitFor('the overlay page', () =>
+      program
+        .eval<Record<string, unknown>>(
+          `return {
+            href: location.href,
+            flag: window.__IS_OVERLAY__,
+            mode: document.documentElement.className,
+            shared: localStorage.getItem('qorvane-e2e-shared'),
+            transparent: getComputedStyle(document.documentElement).backgroundColor,
+          };`,
+          'overlay',
+        )
+        .then((p) => (p.mode ? p : undefined)),
+    );
+    expect(page).toMatchObject({
+      href: 'qorvane://app/index.html',
+      flag: true,
+      mode: 'overlay-page',
+      shared: 'from-main',
+    });
+    const refused = await program.eval<{ ok: boolean; error?: string }>(
+      `return await window.__QORVANE_IPC__.call('get_displays', {}).then(() => ({ ok: true }), (e) => ({ ok: false, error: e.message }));`,
+      'overlay',
+    );
+    expect(refused.ok).toBe(false);
+    expect(refused.error).toMatch(/overlay/);
+  });
+
+  it('lets a click through to the window beneath', async () => {
+    // xmessage ends with status 7 when its button is clicked.
+    const beneath = await desktop.spawnTool('xmessage', ['-buttons', 'hit:7', '-geometry', '320x200+300+300', 'beneath']);
+    const id = await waitFor('the window beneath', async () => {
+      const out = await desktop.x('xdotool', ['search', '--name', '^xmessage$']).catch(() => '');
+      return out.trim() ? Number(out.trim().split('\n')[0]) : undefined;
+    });
+    const tree = await desktop.x('xwininfo', ['-tree', '-id', String(id)]);
+    // The button is the lowest child widget: "WxH+x+y  +absX+absY".
+    const children = [...tree.matchAll(/(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)/g)].map((m) => ({
+      w: Number(m[1]),
+      h: Number(m[2]),
+      x: Number(m[3]),
+      y: Number(m[4]),
+    }));
+    const button = children.reduce((a, b) => (b.y > a.y ? b : a));
+    // The overlay is above it, over the whole screen.
+    const overlay = (await program.window('overlay'))!;
+    expect(overlay.visible).toBe(true);
+    const stacking = await desktop.x('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']);
+    const order = [...stacking.matchAll(/0x[0-9a-f]+/gi)].map((m) => parseInt(m[0], 16));
+    expect(order.indexOf(overlay.xid!)).toBeGreaterThan(order.indexOf(id));
+
+    await desktop.x('xdotool', ['mousemove', String(button.x + (button.w >> 1)), String(button.y + (button.h >> 1)), 'click', '1']);
+    expect(await beneath.waitExit(10_000)).toEqual({ code: 7, signal: null });
+  });
+
+  it('two switch-ons at once leave one window; moving to an absent monitor keeps it on the first', async () => {
+    const results = await program.eval<unknown[]>(
+      `return await Promise.all([window.desktop.setOverlayEnabled(true), window.desktop.setOverlayEnabled(true), window.desktop.setOverlayDisplay(5), window.desktop.setOverlayEnabled(true)]);`,
+    );
+    expect(results).toEqual([null, null, null, null]);
+    expect(await overlayClients()).toHaveLength(1);
+    expect((await program.windows()).filter((w) => w.label === 'overlay')).toHaveLength(1);
+    const overlay = (await program.window('overlay'))!;
+    expect(await desktop.geometry(overlay.xid!)).toMatchObject({ x: 0, y: 0, width: 1920, height: 1080 });
+    expect((await program.call('set_overlay_display', { index: 0 })).ok).toBe(true);
+  });
+
+  it('switching off destroys the window; switching on again makes a new one with a fresh page', async () => {
+    const old = (await program.window('overlay'))!;
+    await program.eval(`window.__overlayMark = 1; return null;`, 'overlay');
+    await setOverlay(false);
+    expect(await program.window('overlay')).toBeUndefined();
+    await waitFor('the overlay to leave the screen', async () => (await overlayClients()).length === 0);
+    await expect(desktop.geometry(old.xid!)).rejects.toThrow(); // the X window is gone
+    await setOverlay(false); // no overlay: nothing happens, no error
+
+    await setOverlay(true);
+    const fresh = await waitFor('a new overlay', async () => {
+      const w = await program.window('overlay');
+      return w?.visible ? w : undefined;
+    });
+    expect(fresh.xid).not.toBe(old.xid);
+    await waitFor('the new overlay page', () =>
+      program.eval<string>(`return document.documentElement.className;`, 'overlay').then((c) => c === 'overlay-page'),
+    );
+    expect(await program.eval(`return window.__overlayMark === undefined;`, 'overlay')).toBe(true);
+  });
+
+  it('quitting with the overlay on ends with 0 and takes the overlay and every process along', async () => {
+    expect((await program.window('overlay'))?.visible).toBe(true);
+    await program.eval(`window.desktop.quit(); return null;`).catch(() => null);
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    await waitFor(
+      'the windows to go',
+      async () => (await desktop.clientWindows()).filter((w) => w.role === 'main' || w.role === 'overlay').length === 0,
+      10_000,
+    );
+    // The web processes end with the program.
+    await waitFor('the web processes to end', async () => {
+      try {
+        process.kill(-program.process.pid, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 10_000);
+  });
+});
