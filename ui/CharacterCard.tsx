@@ -1,4 +1,5 @@
 import type { JSX } from 'preact';
+import { memo } from 'preact/compat';
 import { bracketForLevel, computeCharacterProgress, formatGold, type Character, type StateDocument } from '../model';
 import { cardTaskGroups, levelText, shownCount, shownName } from './main-logic';
 import './CharacterCard.css';
@@ -25,7 +26,7 @@ function cls(...names: (string | false | undefined)[]): string {
 }
 
 /** One character on the homework tab: collapsed, full, or full in edit mode. */
-export function CharacterCard(props: CharacterCardProps) {
+function CharacterCardView(props: CharacterCardProps) {
   const { character: c, progress, editMode } = props;
   const level = levelText(c);
   const nameVisible = c.visible !== false;
@@ -179,3 +180,17 @@ export function CharacterCard(props: CharacterCardProps) {
     </div>
   );
 }
+
+/**
+ * A card is drawn again only when its character, its own progress entry or the
+ * edit mode changes, so a click on one card does not redraw the others. The
+ * owner's event handlers must therefore depend on nothing but the character and
+ * the edit mode (and things that never change, such as the store).
+ */
+export const CharacterCard = memo(
+  CharacterCardView,
+  (a, b) =>
+    a.character === b.character &&
+    a.editMode === b.editMode &&
+    (a.progress === b.progress || a.progress?.[a.character.id] === b.progress?.[b.character.id]),
+);

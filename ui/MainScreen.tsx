@@ -120,7 +120,7 @@ export function MainScreen() {
     if (!editMode) return;
     e.preventDefault();
     if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
-    if (dragSource.current && dropTarget !== id) setDropTarget(id);
+    if (dragSource.current) setDropTarget(id);
   };
   const onDrop = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
     if (!editMode) return;

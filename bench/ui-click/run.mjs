@@ -1,0 +1,149 @@
+// Click on a task of a character card → next paint, in Chromium against build/web.
+//
+// For each account size (60 characters and 6 characters, every catalog task
+// enabled on each) the page is loaded with that document and a task button is
+// clicked many times. The time runs from the click event's timestamp to the
+// first moment after the next frame's paint (a requestAnimationFrame callback
+// followed by a message-channel task), so it covers the click handler, the store
+// operation and save, the redraw, style, layout and paint. Playwright's own
+// delays fall before the event's timestamp and are not counted.
+//
+// Run after `npx vite build`:  node bench/ui-click/run.mjs [clicks]
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { extname, join, normalize, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const WEB = resolve(here, '../../build/web');
+const CLICKS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 200;
+const WARMUP = 20;
+const KEY = 'qet-homework-v1';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+};
+
+function serve(dir) {
+  const server = createServer(async (req, res) => {
+    const path = decodeURIComponent((req.url ?? '/').split('?')[0]);
+    const rel = normalize(path === '/' ? '/index.html' : path).replace(/^(\.\.[/\\])+/, '');
+    try {
+      const body = await readFile(join(dir, rel));
+      res.writeHead(200, { 'content-type': TYPES[extname(rel)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) =>
+    server.listen(0, '127.0.0.1', () => ok({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() })),
+  );
+}
+
+// Every task of the catalog: the fixed ones and one per raid of the gold table.
+const FIXED = [
+  'chaos', 'guardian', 'abyss-dungeon', 'milestone', 'paradise', 'hourglass', 'abyss-raid', 'epic-raid',
+  'shadow-raid', 'valtan', 'biackiss', 'kouku', 'abrelshud', 'illiakan', 'kamen',
+];
+const RAIDS = [
+  '서막 하드', '베히모스', '카멘 하드', '1막 노말', '2막 노말', '3막 노말', '1막 하드', '2막 하드', '지평 1단',
+  '4막 노말', '3막 하드', '세르카 노말', '종막 노말', '지평 2단', '4막 하드', '세르카 하드', '종막 하드',
+  '세르카 나메', '지평 3단',
+].map((n) => `raid:${n}`);
+const ALL_TASKS = [...FIXED, ...RAIDS];
+const LEVELS = [1640, 1660, 1670, 1680, 1690, 1700, 1710, 1720, 1730, 1740, 1750];
+
+function documentWith(n) {
+  const characters = Array.from({ length: n }, (_, i) => ({
+    id: `bench-${i}`,
+    name: `캐릭${i + 1}`,
+    server: '',
+    cls: '',
+    itemLevel: String(LEVELS[i % LEVELS.length]),
+    enabled: [...ALL_TASKS],
+    earnsGold: i < 6,
+    visible: true,
+    collapsed: false,
+    order: i,
+  }));
+  return { characters };
+}
+
+function stats(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const q = (p) => s[Math.min(s.length - 1, Math.ceil(p * s.length) - 1)];
+  return { median: q(0.5), p95: q(0.95), min: s[0], max: s[s.length - 1] };
+}
+
+async function measure(browser, url, n) {
+  const context = await browser.newContext({ viewport: { width: 1180, height: 860 }, locale: 'ko-KR' });
+  const page = await context.newPage();
+  await page.addInitScript(([key, text]) => localStorage.setItem(key, text), [KEY, JSON.stringify(documentWith(n))]);
+  await page.goto(url);
+  await page.waitForSelector('.char-card');
+  const cards = await page.$$eval('.char-card', (c) => c.length);
+  if (cards !== n) throw new Error(`expected ${n} cards, found ${cards}`);
+
+  // One listener after the card's own: it sees the event once the handler has run.
+  await page.evaluate(() => {
+    window.__clickPaint = [];
+    window.addEventListener('click', (e) => {
+      const t0 = e.timeStamp;
+      requestAnimationFrame(() => {
+        const ch = new MessageChannel();
+        ch.port1.onmessage = () => window.__clickPaint.push(performance.now() - t0);
+        ch.port2.postMessage(0);
+      });
+    });
+  });
+
+  // Click the abyss dungeon (counts 1..14 then back to 0) of the first card and a
+  // daily task of a card far down the grid, in turn.
+  const targets = [
+    page.locator('.char-card').nth(0).locator('[data-task-id="abyss-dungeon"]'),
+    page.locator('.char-card').nth(n - 1).locator('[data-task-id="chaos"]'),
+  ];
+  const total = WARMUP + CLICKS;
+  for (let i = 0; i < total; i++) {
+    await targets[i % 2].click();
+    await page.waitForFunction((k) => window.__clickPaint.length >= k, i + 1);
+  }
+  const samples = (await page.evaluate(() => window.__clickPaint)).slice(WARMUP);
+  await context.close();
+  return stats(samples);
+}
+
+async function main() {
+  if (!existsSync(join(WEB, 'index.html'))) {
+    console.error('no interface build in build/web: run `npx vite build` first');
+    process.exit(1);
+  }
+  const server = await serve(WEB);
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--lang=ko-KR'],
+  });
+  try {
+    const rows = [];
+    for (const n of [60, 6]) rows.push([n, await measure(browser, server.url, n)]);
+    const f = (x) => x.toFixed(1).padStart(7);
+    console.log(`task click → next paint, ${CLICKS} clicks each (ms), every task enabled on every character`);
+    console.log('characters   median      p95      min      max');
+    for (const [n, s] of rows) console.log(`${String(n).padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
