@@ -46,7 +46,12 @@ for suite in "${suites[@]}"; do
       passed=$((passed + total - bad)); failed=$((failed + bad))
       if [ "$rc" -ne 0 ] || [ "$bad" -ne 0 ]; then failed_suites+=(cpp); fi
       ;;
-    unit) run_vitest unit vitest.config.ts ;;
+    unit)
+      # The TypeScript check is part of this suite: a type error fails it.
+      if ! npx tsc --noEmit -p tsconfig.json; then
+        echo "typecheck failed"; failed=$((failed + 1)); failed_suites+=(typecheck)
+      fi
+      run_vitest unit vitest.config.ts ;;
     browser) run_vitest browser vitest.browser.config.ts ;;
     desktop) run_vitest desktop vitest.desktop.config.ts ;;
     *) echo "unknown suite $suite" >&2; failed=$((failed + 1)); failed_suites+=("$suite") ;;
