@@ -25,9 +25,21 @@ describe('page boot in an ordinary browser', () => {
   });
 
   it('starts in overlay mode when the fragment mentions overlay', async () => {
-    await s.page.goto(`${s.server.url}#overlay`);
+    // A fresh page: changing only the fragment of a loaded page does not boot it again.
+    const page = await s.context.newPage();
+    await page.goto(`${s.server.url}#overlay`);
+    await page.waitForSelector('#root > *');
+    expect(await page.evaluate(() => document.documentElement.className)).toBe('overlay-page');
+    await page.close();
+  });
+
+  it('keeps the mode it chose at start when the fragment changes later', async () => {
+    await s.page.goto(s.server.url);
     await s.page.waitForSelector('#root > *');
-    expect(await s.page.evaluate(() => document.documentElement.className)).toBe('overlay-page');
+    await s.page.evaluate(() => {
+      location.hash = 'overlay';
+    });
+    expect(await s.page.evaluate(() => document.documentElement.className)).toBe('main-page');
   });
 
   it('installs the bridge when an IPC object is present before the page runs', async () => {
