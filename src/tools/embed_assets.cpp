@@ -108,8 +108,8 @@ std::vector<Found> collect(const fs::path& dir, std::string& problem) {
     problem = msg;
     return {};
   }
-  for (const std::string rel : {std::string("index.html"), js, css, std::string("favicon.svg"), std::string("icons.svg")})
-    found.push_back({"/" + rel, dir / rel});
+  const std::string order[] = {"index.html", js, css, "favicon.svg", "icons.svg"};
+  for (const auto& rel : order) found.push_back({"/" + rel, dir / rel});
   return found;
 }
 

@@ -1,0 +1,54 @@
+// Fuzzes command decoding. Input: command name, a NUL byte, the argument text.
+// Checks, beside "no crash": exactly one of command and error is set; the error
+// is valid UTF-8; and every accepted argument agrees with a full JSON parse of
+// the same text.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "commands.h"
+#include "utf8.h"
+
+using namespace qorvane;
+
+namespace {
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "command_decode_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t nul = input.find('\0');
+  std::string_view name = nul == std::string_view::npos ? input : input.substr(0, nul);
+  std::string_view args = nul == std::string_view::npos ? std::string_view{} : input.substr(nul + 1);
+
+  Decoded decoded = decodeCommand(name, args);
+  check(decoded.command.has_value() != !decoded.error.empty(), "exactly one of command and error");
+  if (!decoded.command) {
+    check(replaceInvalidUtf8(decoded.error) == decoded.error, "error text is not valid UTF-8");
+    return 0;
+  }
+  const Command& c = *decoded.command;
+  check(commandName(c.kind) == name, "accepted name differs from the command's name");
+  if (c.kind == CommandKind::AppQuit || c.kind == CommandKind::GetDisplays) return 0;
+
+  // An accepted argument object must be valid JSON with the member as decoded.
+  nlohmann::json j = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
+  check(j.is_object(), "accepted arguments are not a JSON object");
+  if (c.kind == CommandKind::SetOverlayDisplay) {
+    check(j.contains("index") && j["index"].is_number_unsigned(), "accepted index is not an unsigned literal");
+    check(j["index"].get<std::uint64_t>() == c.index, "decoded index differs");
+  } else {
+    check(j.contains("enabled") && j["enabled"].is_boolean(), "accepted enabled is not a boolean");
+    check(j["enabled"].get<bool>() == c.enabled, "decoded enabled differs");
+  }
+  return 0;
+}
