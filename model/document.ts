@@ -212,6 +212,17 @@ function defaultStorage(): StorageLike | undefined {
   }
 }
 
+/**
+ * Normalises a parsed document into the form it reads back as once written:
+ * numbers that JSON cannot hold (1e400 parses as Infinity, and -0) become what
+ * their stored form reads as, so the live document never differs from its stored
+ * text. Throws (RangeError) for a document nested too deep to be written at all,
+ * which thus counts as unreadable.
+ */
+export function normalizeAsWritten(raw: unknown): StateDocument {
+  return normalizeDocument(JSON.parse(JSON.stringify(normalizeDocument(raw))));
+}
+
 /** Result of reading the stored text, telling whether it was unreadable. */
 export interface StoredRead {
   doc: StateDocument;
@@ -229,7 +240,7 @@ export function readStored(storage: StorageLike | undefined = defaultStorage()):
   }
   if (text === null || text === undefined || text === '') return { doc: defaultDocument() };
   try {
-    return { doc: normalizeDocument(JSON.parse(text)) };
+    return { doc: normalizeAsWritten(JSON.parse(text)) };
   } catch {
     return { doc: defaultDocument(), unreadable: String(text) };
   }

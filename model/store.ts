@@ -6,7 +6,7 @@ import {
   STORAGE_KEY,
   UNREADABLE_KEY_PREFIX,
   backupText,
-  normalizeDocument,
+  normalizeAsWritten,
   readStored,
   serializeDocument,
 } from './document';
@@ -295,7 +295,7 @@ export class HomeworkStore {
     let next: StateDocument;
     let nextText: string;
     try {
-      const normalised = normalizeDocument(candidate);
+      const normalised = normalizeAsWritten(candidate);
       next = rollover(normalised) ?? normalised;
       nextText = serializeDocument(next);
     } catch {
