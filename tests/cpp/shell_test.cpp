@@ -84,10 +84,10 @@ class Replies {
 
  private:
   void add(Answer a) {
-    {
-      std::lock_guard lock(mutex_);
-      answers_.push_back(std::move(a));
-    }
+    // Notified under the lock: the waiter may destroy this object as soon as it
+    // sees the answer.
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(a));
     cv_.notify_all();
   }
   std::mutex mutex_;
@@ -417,7 +417,9 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
     // Nothing else may store an index between a store and its placement.
     if (current.kind == Tag::Display && shell.overlayState().index() != current.index) {
       ++brokenInvariants;
-      std::fprintf(stderr, "post: stored %llu, tag %llu\n", (unsigned long long)shell.overlayState().index(), (unsigned long long)current.index);
+      std::fprintf(stderr, "placement of index %llu posted while %llu was stored\n",
+                   static_cast<unsigned long long>(current.index),
+                   static_cast<unsigned long long>(shell.overlayState().index()));
     }
     std::lock_guard lock(orderMutex);
     order.push_back(current);
@@ -429,7 +431,8 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
     auto g = platform.geometryOnMain();
     if (!expected || g.x != expected->x || g.y != expected->y || g.width != expected->width ||
         g.height != expected->height) {
-      std::fprintf(stderr, "resize: stored %llu, at %d,%d %ux%u\n", (unsigned long long)shell.overlayState().index(), g.x, g.y, g.width, g.height);
+      std::fprintf(stderr, "window at %d,%d %ux%u while index %llu was stored\n", g.x, g.y, g.width, g.height,
+                   static_cast<unsigned long long>(shell.overlayState().index()));
       ++brokenInvariants;
     }
   };
