@@ -205,6 +205,20 @@ describe('the desktop program', () => {
     expect(program.running).toBe(true);
   });
 
+  it('minimising is not a close; the tray restores and focuses a minimised window', async () => {
+    const xid = (await program.window('main'))!.xid!;
+    await desktop.x('xdotool', ['windowminimize', '--sync', String(xid)]);
+    await waitFor('the main window to be minimised', async () => (await program.window('main'))?.iconified);
+    expect(program.running).toBe(true);
+    await program.tray('left-release');
+    const main = await waitFor('the main window to be restored', async () => {
+      const w = await program.window('main');
+      return w && w.visible && !w.iconified ? w : undefined;
+    });
+    expect(main.xid).toBe(xid);
+    await waitFor('the focus', async () => Number((await desktop.x('xdotool', ['getactivewindow'])).trim()) === xid);
+  });
+
   it('a rejected set_tray_enabled changes nothing; after {enabled:false} a close ends the program with 0', async () => {
     expect((await program.call('set_tray_enabled', { enabled: 'false' })).ok).toBe(false);
     await program.requestClose();

@@ -1,0 +1,78 @@
+// Start and end of the real program: the release build without the test seam,
+// signals, and a start-up that fails.
+import { existsSync, readFileSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
+import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
+
+describe('start and end of the program', () => {
+  let desktop: Desktop;
+
+  beforeAll(async () => {
+    desktop = await Desktop.start();
+  });
+  afterAll(async () => {
+    await desktop?.close();
+  });
+
+  it('the release program contains no test seam and ignores QORVANE_TEST_SOCKET', async () => {
+    expect(readFileSync(RELEASE_BINARY).includes('QORVANE_TEST_SOCKET')).toBe(false);
+    expect(readFileSync(TESTABLE_BINARY).includes('QORVANE_TEST_SOCKET')).toBe(true);
+
+    const socket = `${desktop.root}/release-seam.sock`;
+    const program = await desktop.launch({ binary: 'release', args: ['--ignored', 'x'], env: { QORVANE_TEST_SOCKET: socket } });
+    onTestFinished(() => program.stop());
+    const id = await waitFor('the release window', async () => {
+      const out = await desktop.x('xdotool', ['search', '--onlyvisible', '--name', '^Qorvane$']).catch(() => '');
+      return out.trim() ? Number(out.trim()) : undefined;
+    }, 60_000);
+    expect(await desktop.geometry(id)).toMatchObject({ width: 1180, height: 860, viewable: true });
+    await sleep(2000);
+    expect(existsSync(socket)).toBe(false);
+    expect(program.process.running).toBe(true);
+
+    process.kill(program.process.pid, 'SIGTERM');
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+  });
+
+  it('the main window shows the page colour #0E1117 before the page paints, never white', async () => {
+    const program = await desktop.launch();
+    onTestFinished(() => program.stop());
+    const samples: string[] = [];
+    let xid: number | undefined;
+    for (const deadline = Date.now() + 60_000; Date.now() < deadline; ) {
+      const painted = await program.request<{ painted: boolean }>('painted');
+      if (painted.painted) break;
+      xid ??= (await program.window('main'))?.xid;
+      if (xid !== undefined) {
+        const g = await desktop.geometry(xid).catch(() => undefined);
+        if (g?.viewable) {
+          const at = `1x1+${g.x + (g.width >> 1)}+${g.y + 600}`;
+          const pixel = await desktop.x('import', ['-window', 'root', '-depth', '8', '-crop', at, 'txt:-']);
+          const rgb = /srgba?\((\d+),(\d+),(\d+)/.exec(pixel);
+          if (rgb) samples.push(rgb.slice(1, 4).map((c) => Number(c).toString(16).padStart(2, '0')).join('').toUpperCase());
+        }
+      }
+    }
+    expect(samples.length).toBeGreaterThan(0);
+    expect(samples.filter((hex) => hex !== '0E1117')).toEqual([]);
+    await program.tray('menu-quit');
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+  });
+
+  it.each(['SIGTERM', 'SIGINT'] as const)('%s ends the program cleanly with 0', async (signal) => {
+    const program = await desktop.launch();
+    onTestFinished(() => program.stop());
+    await program.waitPainted();
+    process.kill(program.process.pid, signal);
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+  });
+
+  it.each([
+    ['a display that does not exist', { DISPLAY: ':4093' }],
+    ['no display at all', { DISPLAY: '' }],
+  ])('with %s start-up fails with 101 and says why on stderr', async (_, env) => {
+    const program = await desktop.launch({ binary: 'release', env });
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 101, signal: null });
+    expect(program.process.stderr).toMatch(/^error while running application Qorvane: .*display/m);
+  });
+});
