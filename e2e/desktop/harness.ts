@@ -92,6 +92,12 @@ export class Started {
         this.exit = { code, signal };
         ok(this.exit);
       });
+      // A program that cannot be started at all counts as ended with 127.
+      child.on('error', (error) => {
+        this.stderr += String(error);
+        this.exit ??= { code: 127, signal: null };
+        ok(this.exit);
+      });
     });
   }
   get pid() {
@@ -162,11 +168,11 @@ export class Desktop {
     return desktop;
   }
 
-  private spawnGroup(cmd: string, args: string[], env: NodeJS.ProcessEnv, extraFd = false): Started {
+  private spawnGroup(cmd: string, args: string[], env: NodeJS.ProcessEnv, extraFd = false, stdin = false): Started {
     const child = spawn(cmd, args, {
       env,
       detached: true,
-      stdio: extraFd ? ['ignore', 'pipe', 'pipe', 'pipe'] : ['ignore', 'pipe', 'pipe'],
+      stdio: [stdin ? 'pipe' : 'ignore', 'pipe', 'pipe', ...(extraFd ? ['pipe' as const] : [])],
     });
     const started = new Started(child);
     this.started.push(started);
@@ -223,8 +229,8 @@ export class Desktop {
   }
 
   /** Starts a helper program on this desktop (killed by close()). */
-  async spawnTool(cmd: string, args: string[]): Promise<Started> {
-    return this.spawnGroup(cmd, args, this.env);
+  async spawnTool(cmd: string, args: string[], options: { stdin?: boolean } = {}): Promise<Started> {
+    return this.spawnGroup(cmd, args, this.env, false, options.stdin ?? false);
   }
 
   /** Runs an X tool against this desktop. */

@@ -205,6 +205,16 @@ describe('the desktop program', () => {
     expect(program.running).toBe(true);
   });
 
+  it('the window manager\'s close (Alt+F4) goes the same way: hidden while the tray setting is on', async () => {
+    const xid = (await program.window('main'))!.xid!;
+    await desktop.x('xdotool', ['windowactivate', '--sync', String(xid)]).catch(() => '');
+    await desktop.x('xdotool', ['key', 'alt+F4']);
+    await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
+    expect(program.running).toBe(true);
+    await program.tray('menu-open');
+    await waitFor('the main window to show', async () => (await program.window('main'))?.visible);
+  });
+
   it('minimising is not a close; the tray restores and focuses a minimised window', async () => {
     const xid = (await program.window('main'))!.xid!;
     await desktop.x('xdotool', ['windowminimize', '--sync', String(xid)]);
