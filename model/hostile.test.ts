@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { allCases } from '../e2e/hostile/corpus';
+import { allCases, restoreText } from '../e2e/hostile/corpus';
 import { currentDailyKey, currentWeeklyKey } from './clock';
 import { STORAGE_KEY, UNREADABLE_KEY_PREFIX, defaultDocument, defaultOverlayConfig, defaultSettings, readStored } from './document';
 import {
@@ -142,7 +142,9 @@ describe('the hostile corpus', () => {
 });
 
 describe.each(cases)('$name', (hostile) => {
+  // As found under the storage key: the bytes as they are; as restored: as the button reads the file.
   const text = readFileSync(hostile.path, 'utf8');
+  const restored = restoreText(hostile.path);
 
   it(`is ${hostile.restore} by importData`, () => {
     const storage = new QuotaStorage();
@@ -153,9 +155,9 @@ describe.each(cases)('$name', (hostile) => {
     let notified = 0;
     store.subscribe(() => notified++);
 
-    const accepted = store.importData(text);
+    const accepted = store.importData(restored);
     expectNoPollution();
-    expect(accepted ? 'accepted' : 'refused').toBe(hostile.restore);
+    if (hostile.restore !== 'either') expect(accepted ? 'accepted' : 'refused').toBe(hostile.restore);
     if (!accepted) {
       expect(storage.snapshot()).toEqual(before);
       expect(store.state).toBe(live);
@@ -186,7 +188,7 @@ describe.each(cases)('$name', (hostile) => {
     const read = readStored(storage);
     expectNoPollution();
     const outcome = text === '' ? 'empty' : read.unreadable === undefined ? 'read' : 'unreadable';
-    expect(outcome).toBe(hostile.stored);
+    if (hostile.stored !== 'either') expect(outcome).toBe(hostile.stored);
     if (outcome === 'read') expectWalkable({ ...read.doc, dailyKey: currentDailyKey(), weeklyKey: currentWeeklyKey() });
     else expect(read.doc).toEqual(defaultDocument());
     if (outcome === 'unreadable') expect(read.unreadable).toBe(text);

@@ -6,7 +6,11 @@
 //
 // The expectation of each case:
 //  - restore: the file name starts with "accepted-" or "refused-": whether
-//    importData takes it (and the restore button says so);
+//    importData takes the file's text as the restore button reads it (UTF-8, a
+//    byte-order mark dropped, invalid bytes replaced), and the button says so;
+//    "either-" marks the one case whose outcome depends on the engine's stack
+//    (a document nested 10,000 deep inside a character: Chromium's V8 writes it
+//    back, a Node worker cannot), where both outcomes must be whole;
 //  - stored: the same text found under the storage key at start-up is "read"
 //    (normalised), "unreadable" (the default document, the text kept aside) or
 //    "empty" (the default document, nothing to keep), from stored-expectations.json.
@@ -16,8 +20,8 @@ import { join, resolve } from 'node:path';
 export const CORPUS_DIR = resolve(__dirname, 'corpus');
 const STORED_EXPECTATIONS = resolve(__dirname, 'stored-expectations.json');
 
-export type RestoreExpectation = 'accepted' | 'refused';
-export type StoredExpectation = 'read' | 'unreadable' | 'empty';
+export type RestoreExpectation = 'accepted' | 'refused' | 'either';
+export type StoredExpectation = 'read' | 'unreadable' | 'empty' | 'either';
 
 export interface HostileCase {
   name: string;
@@ -31,7 +35,8 @@ export interface HostileCase {
 function restoreOf(name: string): RestoreExpectation {
   if (name.startsWith('accepted-')) return 'accepted';
   if (name.startsWith('refused-')) return 'refused';
-  throw new Error(`${name}: a hostile case is named accepted-… or refused-…`);
+  if (name.startsWith('either-')) return 'either';
+  throw new Error(`${name}: a hostile case is named accepted-…, refused-… or either-…`);
 }
 
 /** The committed corpus files with their expectations. */
@@ -96,8 +101,8 @@ const GENERATED: { name: string; stored: StoredExpectation; big?: boolean; make:
     make: () => `{"characters":[${CHARACTER(0)}],"deep":${deepRecord(DEEP)}}`,
   },
   {
-    name: 'refused-deep-field-of-character.json',
-    stored: 'unreadable',
+    name: 'either-deep-field-of-character.json',
+    stored: 'either',
     make: () => `{"characters":[${CHARACTER(0, `,"deep":${deepRecord(DEEP)}`)}]}`,
   },
   { name: 'refused-20mb-backup.json', stored: 'read', big: true, make: bigBackup },
@@ -111,6 +116,11 @@ export function generateCases(dir: string): HostileCase[] {
     writeFileSync(path, make());
     return { name, path, restore: restoreOf(name), stored, big };
   });
+}
+
+/** A case's text as the restore button reads the file. */
+export function restoreText(path: string): string {
+  return new TextDecoder('utf-8').decode(readFileSync(path));
 }
 
 /** Every case: the committed corpus and the generated ones (written into `dir`). */

@@ -1,0 +1,75 @@
+// Checks shared by the hostile-input browser tests: the page still draws, no
+// script error escaped, and no built-in prototype was touched.
+import type { Page } from 'playwright-core';
+
+export const KEY = 'qet-homework-v1';
+export const SIDE_PREFIX = `${KEY}.unreadable-`;
+
+/** One character with progress: the document in place before each hostile case. */
+export const PREVIOUS = {
+  characters: [
+    {
+      id: 'keep', name: '원래캐릭', server: '', cls: '', itemLevel: '1700', enabled: ['chaos', 'raid:지평 1단'],
+      earnsGold: true, visible: true, collapsed: false, order: 0,
+    },
+  ],
+  progress: { keep: { chaos: 1 } },
+};
+
+/** Collects the page's uncaught errors from now on. */
+export function watchErrors(page: Page): string[] {
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  return errors;
+}
+
+export interface PageHealth {
+  rootChildren: number;
+  rootText: number;
+  polluted: unknown[];
+  prototypeKeys: string[];
+  injected: unknown[];
+}
+
+/** What the page looks like from inside: root content, prototypes, injected markup. */
+export function health(page: Page): Promise<PageHealth> {
+  return page.evaluate(() => {
+    const root = document.getElementById('root');
+    const probe = {} as Record<string, unknown>;
+    const w = window as unknown as Record<string, unknown>;
+    return {
+      rootChildren: root ? root.childElementCount : 0,
+      rootText: root ? (root.textContent ?? '').trim().length : 0,
+      polluted: [probe.polluted, probe.earnsGold, probe.overlayEnabled, probe.showRaids, ([] as unknown as Record<string, unknown>).polluted],
+      prototypeKeys: Object.getOwnPropertyNames(Object.prototype).sort(),
+      injected: [w.__xss, document.querySelectorAll('script:not([type="module"]), iframe, svg[onload], img[onerror]').length],
+    };
+  });
+}
+
+/** Object.prototype's own keys in a fresh page of this browser. */
+export function pristinePrototypeKeys(page: Page): Promise<string[]> {
+  return page.evaluate(() => Object.getOwnPropertyNames(Object.prototype).sort());
+}
+
+export const storedText = (page: Page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+
+export const sideKeys = (page: Page) =>
+  page.evaluate((prefix) => {
+    const out: [string, string][] = [];
+    for (let i = 0; i < localStorage.length; i++) {
+      const k = localStorage.key(i)!;
+      if (k.startsWith(prefix)) out.push([k, localStorage.getItem(k)!]);
+    }
+    return out;
+  }, SIDE_PREFIX);
+
+/** Leaves only `text` under the document key (nothing else in the origin's storage). */
+export const plant = (page: Page, text: string | null) =>
+  page.evaluate(
+    ([key, t]) => {
+      localStorage.clear();
+      if (t !== null) localStorage.setItem(key as string, t as string);
+    },
+    [KEY, text] as const,
+  );

@@ -1,0 +1,117 @@
+// Stored documents of every hostile shape: the overlay page draws what it can of
+// the text as stored (it never normalises), and the main page starts on it —
+// normalised, or on the default document with the text kept under its side key.
+// Never a blank page, a script error or a touched prototype.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { allCases } from '../hostile/corpus';
+import { openSession, type Session } from './harness';
+import { health, plant, pristinePrototypeKeys, sideKeys, storedText, watchErrors } from './hostile-helpers';
+
+const dir = mkdtempSync(join(tmpdir(), 'qorvane-hostile-stored-'));
+const cases = allCases(dir);
+
+describe('hostile stored documents', () => {
+  let s: Session;
+  let errors: string[];
+  let prototypeKeys: string[];
+  let overlayUrl: string;
+  let mainUrl: string;
+
+  beforeAll(async () => {
+    s = await openSession();
+    errors = watchErrors(s.page);
+    overlayUrl = `${s.server.url}#overlay`;
+    // A query keeps the two addresses apart, so going from one to the other loads the page.
+    mainUrl = `${s.server.url}?main`;
+    await s.page.goto(overlayUrl);
+    prototypeKeys = await pristinePrototypeKeys(s.page);
+  });
+  afterAll(async () => {
+    await s?.close();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it.each(cases)('$name: the overlay draws it, the main page starts $stored', async (hostile) => {
+    const { page } = s;
+    const text = readFileSync(hostile.path, 'utf8');
+    errors.length = 0;
+
+    // The overlay page never writes, so the text stays as planted while it reads it.
+    await page.goto(overlayUrl);
+    const planted = await plant(page, text).then(
+      () => true,
+      (e: Error) => {
+        // Only a text beyond the browser's storage budget cannot be planted at all.
+        expect(hostile.big).toBe(true);
+        expect(String(e)).toMatch(/quota/i);
+        return false;
+      },
+    );
+    if (!planted) return;
+    await page.reload();
+    await page.waitForSelector('.ov');
+    // One more read, as on its two-second timer or a storage change.
+    await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'qet-homework-v1' })));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    expect(await page.locator('.ov').count()).toBe(1);
+    expect(await storedText(page)).toBe(text);
+    let h = await health(page);
+    expect(h.rootChildren).toBeGreaterThan(0);
+    expect(h.polluted).toEqual([undefined, undefined, undefined, undefined, undefined]);
+    expect(h.prototypeKeys).toEqual(prototypeKeys);
+    expect(h.injected).toEqual([undefined, 0]);
+    expect(errors).toEqual([]);
+
+    // The main page starts on it.
+    await page.goto(mainUrl);
+    await page.waitForSelector('#root > *');
+    const stored = await storedText(page);
+    const aside = await sideKeys(page);
+    const outcome = text === '' ? 'empty' : aside.length > 0 ? 'unreadable' : 'read';
+    if (hostile.stored !== 'either') expect(outcome).toBe(hostile.stored);
+    if (outcome === 'unreadable') {
+      // Kept aside byte for byte, once.
+      expect(aside.length).toBe(1);
+      expect(aside[0][1] === text).toBe(true);
+    }
+    const count = await page.evaluate((t) => {
+      const doc = JSON.parse(t!);
+      if (t !== JSON.stringify(doc)) throw new Error('the stored text is not compact JSON of its document');
+      return doc.characters.length;
+    }, stored);
+    if (outcome !== 'read') expect(count).toBe(0);
+    expect(await page.locator('.char-card').count()).toBe(count);
+    h = await health(page);
+    expect(h.rootChildren).toBeGreaterThan(0);
+    expect(h.rootText).toBeGreaterThan(0);
+    expect(h.polluted).toEqual([undefined, undefined, undefined, undefined, undefined]);
+    expect(h.prototypeKeys).toEqual(prototypeKeys);
+    expect(h.injected).toEqual([undefined, 0]);
+    expect(errors).toEqual([]);
+  });
+
+  it('a stored text that is not JSON keeps the overlay panel up and empty until the main page mends it', async () => {
+    const { page } = s;
+    errors.length = 0;
+    await page.goto(overlayUrl);
+    await plant(page, '{"characters": [');
+    await page.reload();
+    await page.waitForSelector('.ov');
+    expect(await page.locator('.ov-stat').count()).toBe(0);
+    // The main page (another tab of the same origin) replaces it; the overlay picks it up.
+    const main = await s.context.newPage();
+    try {
+      await main.goto(mainUrl);
+      await main.waitForSelector('#root > *');
+      await expect.poll(() => page.locator('.ov-stat').count(), { timeout: 5000 }).toBe(2);
+      expect(await page.locator('.ov-gold .ov-value').textContent()).toBe('0 G');
+    } finally {
+      await main.close();
+    }
+    expect(errors).toEqual([]);
+    expect(await storedText(page)).not.toBe('{"characters": [');
+  });
+});
