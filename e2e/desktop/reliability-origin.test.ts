@@ -1,0 +1,163 @@
+// The origin lock of the real program: no page of another origin ever loads in
+// its windows, so none can reach the five commands; navigation away from the
+// private origin is refused in both windows; and the program fetches nothing
+// from any network, neither by itself nor when its page asks.
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Desktop, type Program, sleep, waitFor } from './harness';
+
+// A page that, wherever it runs, tries every way to the shell's commands: had any
+// worked, an overlay window would appear, or the top page would hear of it.
+const HOSTILE_SCRIPT = `
+  const tell = (how) => { try { (window.top || window).postMessage({ reached: how }, '*'); } catch (e) {} };
+  try { window.__QORVANE_IPC__.call('set_overlay_enabled', { enabled: true }).then(() => tell('ipc')); } catch (e) {}
+  try {
+    window.webkit.messageHandlers.qorvane
+      .postMessage(JSON.stringify({ name: 'set_overlay_enabled', args: { enabled: true } }))
+      .then(() => tell('handler'));
+  } catch (e) {}
+  tell('loaded');`;
+const HOSTILE_PAGE = `<!doctype html><html><body><p id="foreign">foreign</p><script>${HOSTILE_SCRIPT}</script></body></html>`;
+
+describe('the origin lock', () => {
+  let desktop: Desktop;
+  let program: Program;
+  let server: Server;
+  let hits: string[] = [];
+  let base = '';
+  let fileUrl = '';
+
+  beforeAll(async () => {
+    server = createServer((req, res) => {
+      hits.push(`${req.method} ${req.url}`);
+      res.writeHead(200, { 'content-type': 'text/html', 'access-control-allow-origin': '*' }).end(HOSTILE_PAGE);
+    });
+    await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
+    base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+    desktop = await Desktop.start();
+    const file = join(desktop.root, 'hostile.html');
+    writeFileSync(file, HOSTILE_PAGE);
+    fileUrl = `file://${file}`;
+    // Any request the program's web stack made through a proxy would reach the counting server too.
+    program = await desktop.launch({ env: { http_proxy: base, https_proxy: base, HTTP_PROXY: base, HTTPS_PROXY: base, all_proxy: base } });
+    await program.waitPainted();
+    await program.eval(`window.__reached = []; window.addEventListener('message', (e) => window.__reached.push(e.data && e.data.reached)); return null;`);
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await desktop?.close();
+    await new Promise<void>((ok) => server?.close(() => ok()));
+  });
+
+  const targets = () => [
+    ['a loopback web page', base],
+    ['a data: page', `data:text/html,${encodeURIComponent(HOSTILE_PAGE)}`],
+    ['a file: page', fileUrl],
+    ['about:blank', 'about:blank'],
+    ['another host on the private scheme', 'qorvane://evil/index.html'],
+    ['a blob: page of another origin', `blob:${base}0f4b2a40-1b0e-4c0e-9a55-aaaaaaaaaaaa`],
+  ];
+
+  const overlayExists = async () => (await program.windows()).some((w) => w.label === 'overlay');
+
+  it.each(['main', 'overlay'] as const)('refuses every navigation away from the private origin in the %s window', async (win) => {
+    if (win === 'overlay') {
+      expect((await program.call('set_overlay_enabled', { enabled: true })).ok).toBe(true);
+      await waitFor('the overlay page', async () => (await program.eval<number>(`return document.querySelectorAll('.ov').length;`, 'overlay')) === 1);
+    }
+    await program.eval(`window.__kept = 'page'; return null;`, win);
+    for (const [, url] of targets()) {
+      await program.eval(`location.href = ${JSON.stringify(url)}; return null;`, win).catch(() => null);
+      await sleep(400);
+      expect(await program.eval(`return [location.href, window.__kept];`, win)).toEqual(['qorvane://app/index.html', 'page']);
+      await program.eval(`window.open(${JSON.stringify(url)}); return null;`, win).catch(() => null);
+      await sleep(200);
+      expect((await program.windows()).map((w) => w.label).sort()).toEqual(win === 'overlay' ? ['main', 'overlay'] : ['main']);
+    }
+    if (win === 'overlay') {
+      expect((await program.call('set_overlay_enabled', { enabled: false })).ok).toBe(true);
+      await waitFor('the overlay to go', async () => !(await overlayExists()));
+    }
+    expect(hits).toEqual([]);
+  });
+
+  it.each(targets().map(([what, url]) => [what, url] as const))('a frame of %s never loads, so its page never reaches the commands', async (_what, url) => {
+    const result = await program.eval<{ content: string }>(`
+      const frame = document.createElement('iframe');
+      frame.src = ${JSON.stringify(url)};
+      document.body.appendChild(frame);
+      await new Promise((r) => setTimeout(r, 800));
+      let content;
+      try { content = frame.contentDocument ? frame.contentDocument.documentElement.outerHTML : 'no document'; }
+      catch (e) { content = 'inaccessible'; }
+      frame.remove();
+      return { content };`);
+    expect(result.content).not.toContain('foreign');
+    await sleep(300);
+    expect(await program.eval(`return window.__reached;`)).toEqual([]);
+    expect(await overlayExists()).toBe(false);
+    expect(hits).toEqual([]);
+  });
+
+  it('a page of the private origin reaches nothing on the network, by any kind of request', async () => {
+    const outcome = await program.eval<Record<string, string>>(`
+      const url = ${JSON.stringify(base)};
+      const out = {};
+      const settle = (p, ms = 1500) => Promise.race([p, new Promise((r) => setTimeout(() => r('no answer'), ms))]);
+      out.fetch = await settle(fetch(url + 'fetch').then(() => 'fetched', () => 'blocked'));
+      out.xhr = await settle(new Promise((r) => {
+        const x = new XMLHttpRequest();
+        x.onload = () => r('loaded'); x.onerror = () => r('blocked');
+        try { x.open('GET', url + 'xhr'); x.send(); } catch (e) { r('blocked'); }
+      }));
+      const element = (tag, attrs) => settle(new Promise((r) => {
+        const el = document.createElement(tag);
+        el.onload = () => r('loaded'); el.onerror = () => r('blocked');
+        Object.assign(el, attrs);
+        document.head.appendChild(el);
+      }));
+      out.image = await element('img', { src: url + 'img.png' });
+      out.script = await element('script', { src: url + 'script.js' });
+      out.style = await element('link', { rel: 'stylesheet', href: url + 'style.css' });
+      out.websocket = await settle(new Promise((r) => {
+        try { const ws = new WebSocket(url.replace('http', 'ws') + 'ws'); ws.onopen = () => r('open'); ws.onerror = () => r('blocked'); }
+        catch (e) { r('blocked'); }
+      }));
+      out.eventSource = await settle(new Promise((r) => {
+        try { const es = new EventSource(url + 'events'); es.onopen = () => r('open'); es.onerror = () => { es.close(); r('blocked'); }; }
+        catch (e) { r('blocked'); }
+      }));
+      try { out.beacon = navigator.sendBeacon(url + 'beacon', 'x') ? 'queued' : 'refused'; } catch (e) { out.beacon = 'blocked'; }
+      const styled = document.createElement('div');
+      styled.style.backgroundImage = 'url(' + url + 'bg.png)';
+      styled.style.width = styled.style.height = '10px';
+      document.body.appendChild(styled);
+      out.form = await settle(new Promise((r) => {
+        const form = document.createElement('form');
+        form.action = url + 'form'; form.method = 'post'; form.target = '_self';
+        document.body.appendChild(form);
+        try { form.submit(); r('submitted'); } catch (e) { r('blocked'); }
+      }));
+      await new Promise((r) => setTimeout(r, 1500));
+      styled.remove();
+      return out;`);
+    for (const kind of ['fetch', 'xhr', 'image', 'script', 'style', 'websocket', 'eventSource']) {
+      expect([kind, outcome[kind]]).not.toEqual([kind, 'loaded']);
+      expect([kind, outcome[kind]]).not.toEqual([kind, 'fetched']);
+      expect([kind, outcome[kind]]).not.toEqual([kind, 'open']);
+    }
+    await sleep(1000);
+    expect(await program.eval(`return location.href;`)).toBe('qorvane://app/index.html');
+    expect(hits).toEqual([]);
+  });
+
+  it('made no request of its own during the whole run, and still answers', async () => {
+    expect(hits).toEqual([]);
+    expect(await program.call('get_displays', {})).toMatchObject({ ok: true });
+    expect(program.running).toBe(true);
+    hits = [];
+  });
+});
