@@ -86,3 +86,13 @@ describe('one store operation, 1,000 characters', () => {
     store.toggleTask(charId, 'abyss-dungeon');
   }, { teardown: () => store.dispose() });
 });
+
+// The anchor for the figures above: parsing the same stored text and nothing else.
+describe('JSON.parse of the stored text alone', () => {
+  for (const n of [1000]) {
+    const text = storedAccount(n).getItem(STORAGE_KEY) ?? '';
+    bench(`${n} characters`, () => {
+      JSON.parse(text);
+    });
+  }
+});

@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Runs every benchmark under bench/ and prints what each measures. Figures are
-# compared within one run only (these machines are shared and noisy).
+# Runs every benchmark under bench/, shows each one's own output, and ends with
+# one table: figure, this program, what it is compared with, and the ratio. All
+# figures of a row are measured side by side in the same run (these machines are
+# shared and noisy: compare ratios, not absolute numbers across runs).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+OUT=build/bench
+rm -rf "$OUT"
+mkdir -p "$OUT"
 status=0
-run() {  # $1: title, rest: command
-  local title=$1; shift
+run() {  # $1: log name, $2: title, rest: command
+  local log="$OUT/$1.log" title=$2
+  shift 2
   echo
   echo "=== $title"
-  "$@" || { echo "(benchmark failed: $*)"; status=1; }
+  "$@" 2>&1 | tee "$log"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then echo "(benchmark failed: $*)"; status=1; fi
 }
-[ -f bench/model.bench.ts ] && run "model: read + rollover + aggregates" npx vitest bench --run --config vitest.config.ts bench/model.bench.ts
-[ -f bench/ui-click/run.mjs ] && run "interface: task click to next paint" node bench/ui-click/run.mjs
-[ -f bench/overlay-tick/run.mjs ] && run "overlay: one tick beside JSON.parse" node bench/overlay-tick/run.mjs
-[ -x bench/startup.sh ] && run "desktop: cold start and memory" bench/startup.sh
+run model "model: read + rollover + aggregates" \
+  npx vitest bench --run --config vitest.config.ts bench/model.bench.ts --outputJson "$OUT/model.json"
+run ui-click "interface: task click to next paint" node bench/ui-click/run.mjs
+run overlay-tick "overlay: one tick beside JSON.parse" node bench/overlay-tick/run.mjs
+for script in bench/*/run.sh bench/startup.sh; do
+  [ -x "$script" ] || continue
+  case "$script" in bench/soak/*|bench/crash-durability/*) continue ;; esac
+  name=$(basename "$(dirname "$script")"); [ "$name" = bench ] && name=$(basename "$script" .sh)
+  run "$name" "desktop: $name" "$script"
+done
+node bench/table.mjs "$OUT/model.json" "$OUT"/*.log
 exit $status

@@ -137,6 +137,10 @@ async function main() {
     console.log(`task click → next paint, ${CLICKS} clicks each (ms), every task enabled on every character`);
     console.log('characters   median      p95      min      max');
     for (const [n, s] of rows) console.log(`${String(n).padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
+    // Rows for the table of `make bench`: 60 characters against the 6-character case.
+    const [[, many], [, few]] = rows;
+    console.log(`BENCH\ttask click → paint, 60 chars, median\t${many.median}\tthe 6-character case\t${few.median}\tms`);
+    console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tthe 6-character case\t${few.p95}\tms`);
   } finally {
     await browser.close();
     server.close();
