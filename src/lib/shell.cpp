@@ -79,13 +79,13 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
       platform_.quit(0);
       return;
     case CommandKind::SetOverlayEnabled:
-      platform_.runTask([this, enabled = command.enabled, reply = std::move(reply)] {
+      runInTurn([this, enabled = command.enabled, reply = std::move(reply)] {
         overlaySetEnabled(enabled);
         reply.ok("null");
       });
       return;
     case CommandKind::SetOverlayDisplay:
-      platform_.runTask([this, index = command.index, reply = std::move(reply)] {
+      runInTurn([this, index = command.index, reply = std::move(reply)] {
         overlaySetDisplay(index);
         reply.ok("null");
       });
@@ -94,6 +94,30 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
       platform_.runTask([this, reply = std::move(reply)] { reply.ok(overlayDisplaysJson()); });
       return;
   }
+}
+
+// A turn is drawn and its task queued together, so turns enter the pool's queue
+// in order; tasks leave the queue in that order, so the earliest turn still
+// waiting always belongs to a running task and no worker waits for ever.
+void Shell::runInTurn(std::function<void()> body) {
+  std::lock_guard queued(turnOrder_);
+  std::uint64_t turn;
+  {
+    std::lock_guard lock(turnMutex_);
+    turn = nextTurn_++;
+  }
+  platform_.runTask([this, turn, body = std::move(body)] {
+    {
+      std::unique_lock lock(turnMutex_);
+      turnChanged_.wait(lock, [&] { return serving_ == turn; });
+    }
+    body();
+    {
+      std::lock_guard lock(turnMutex_);
+      ++serving_;
+    }
+    turnChanged_.notify_all();
+  });
 }
 
 void Shell::refuseOverlayCommand(std::string_view, Reply reply) {

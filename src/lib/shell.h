@@ -3,7 +3,10 @@
 // forwards page requests and window/tray events to it.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -60,10 +63,20 @@ class Shell {
   bool onMain(const std::function<void()>& fn);
   void placeOverlay(std::uint64_t index);  // main thread
 
+  // Window-touching overlay commands of the bridge take turns in the order they
+  // arrived: the worker threads may reach the sequence lock in any order, and the
+  // window must end as the command sent last says.
+  void runInTurn(std::function<void()> body);
+
   Platform& platform_;
   Flags flags_;
   OverlayState overlayState_;
   std::mutex overlaySequence_;
+  std::mutex turnOrder_;
+  std::mutex turnMutex_;
+  std::condition_variable turnChanged_;
+  std::uint64_t nextTurn_ = 0;  // guarded by turnMutex_
+  std::uint64_t serving_ = 0;   // guarded by turnMutex_
 };
 
 }  // namespace qorvane

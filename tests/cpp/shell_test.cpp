@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fake_platform.h"
@@ -528,6 +530,39 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
       EXPECT_EQ(g.height, m.height);
     }
   }
+}
+
+// A burst of overlay commands from the page, sent one after another without
+// waiting: the pool's workers run them at once, yet the window ends as the
+// command sent last says, on the monitor of the index sent last.
+TEST_F(ShellTest, BridgeOverlayBurstEndsAsTheLastCommandSentSays) {
+  platform.monitorList = {kLeft, kMain, kTall};
+  for (const bool lastEnabled : {false, true, true, false}) {
+    std::mt19937 rng(lastEnabled ? 7 : 11);
+    std::vector<std::pair<std::string, std::string>> commands;
+    for (int i = 0; i < 1000; ++i) {
+      if (rng() % 2) {
+        commands.emplace_back("set_overlay_enabled", rng() % 2 ? R"({"enabled":true})" : R"({"enabled":false})");
+      } else {
+        commands.emplace_back("set_overlay_display", R"({"index":)" + std::to_string(rng() % 3) + "}");
+      }
+    }
+    commands.emplace_back("set_overlay_display", R"({"index":2})");
+    commands.emplace_back("set_overlay_enabled", lastEnabled ? R"({"enabled":true})" : R"({"enabled":false})");
+    Replies replies;
+    platform.runOnMain([&] {
+      for (const auto& [name, args] : commands) shell.handleCommand(name, args, replies.make());
+    });
+    ASSERT_TRUE(replies.waitFor(commands.size())) << "the burst did not all answer";
+    for (auto& a : replies.answers()) EXPECT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(platform.overlayOpen(), lastEnabled);
+    EXPECT_EQ(shell.overlayState().index(), 2u);
+    if (lastEnabled) {
+      auto g = platform.overlayGeometry();
+      EXPECT_EQ(std::make_tuple(g.x, g.y, g.width, g.height), std::make_tuple(kTall.x, kTall.y, kTall.width, kTall.height));
+    }
+  }
+  EXPECT_EQ(platform.maxWindowsAtOnce(), 1);
 }
 
 }  // namespace
