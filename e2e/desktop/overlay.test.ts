@@ -156,6 +156,8 @@ describe('the overlay window', () => {
       async () => (await desktop.clientWindows()).filter((w) => w.role === 'main' || w.role === 'overlay').length === 0,
       10_000,
     );
+    // Nothing went wrong on the way: no GTK or GLib criticals or warnings.
+    expect(program.process.stderr).not.toMatch(/CRITICAL|Gtk-WARNING|GLib-WARNING|GLib-GObject-WARNING/);
     // The web processes end with the program.
     await waitFor('the web processes to end', async () => {
       try {

@@ -96,19 +96,27 @@ describe('platform services of the page', () => {
       input.type = 'file';
       input.accept = '.json,application/json';
       input.id = 'e2e-file';
-      window.__chosen = new Promise((resolve) => input.addEventListener('change', async () => resolve(await input.files[0].text())));
+      input.addEventListener('change', async () => { window.__chosenText = await input.files[0].text(); });
       document.body.appendChild(input);
       input.click();
       return null;`);
     const dialog = await waitDialog();
-    await desktop.x('xdotool', ['windowactivate', '--sync', String(dialog.id)]).catch(() => '');
-    await sleep(300);
-    // Typing a path opens the chooser's location field.
-    await desktop.x('xdotool', ['type', '--delay', '20', backup]);
-    await sleep(300);
-    await desktop.x('xdotool', ['key', 'Return']);
-    expect(await program.eval(`const text = await window.__chosen; document.getElementById('e2e-file').remove(); return text;`)).toBe(
-      '{"restored":true}',
-    );
+    const chosen = () => program.eval<string | null>(`return window.__chosenText ?? null;`);
+    // Ctrl+L opens the chooser's location field; type the path there and accept.
+    // Keys typed before the dialog has the focus are lost, so try again while it stays.
+    for (let attempt = 0; attempt < 5 && (await chosen()) === null; attempt++) {
+      if (!(await desktop.clientWindows()).some((w) => w.id === dialog.id && w.mapped)) break;
+      await desktop.x('xdotool', ['windowactivate', '--sync', String(dialog.id)]).catch(() => '');
+      await sleep(300);
+      await desktop.x('xdotool', ['key', 'ctrl+l']);
+      await sleep(200);
+      await desktop.x('xdotool', ['key', 'ctrl+a']);
+      await desktop.x('xdotool', ['type', '--delay', '20', backup]);
+      await sleep(300);
+      await desktop.x('xdotool', ['key', 'Return']);
+      await waitFor('the chosen file', async () => (await chosen()) !== null, 5_000).catch(() => undefined);
+    }
+    expect(await chosen()).toBe('{"restored":true}');
+    await program.eval(`document.getElementById('e2e-file').remove(); return null;`);
   });
 });

@@ -261,5 +261,8 @@ describe('the desktop program', () => {
     expect(await second.eval(`return localStorage.getItem('qorvane-e2e-probe');`)).toBe(token);
     await second.tray('menu-quit');
     expect(await second.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    for (const run of [program, first, second]) {
+      expect(run.process.stderr).not.toMatch(/CRITICAL|Gtk-WARNING|GLib-WARNING|GLib-GObject-WARNING/);
+    }
   });
 });
