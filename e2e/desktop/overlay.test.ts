@@ -2,6 +2,7 @@
 // covering the monitor, above other windows, without frame, focus or taskbar
 // entry, click-through, destroyed on switch-off and taken along when the program
 // ends.
+import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, waitFor } from './harness';
 
@@ -85,6 +86,26 @@ describe('the overlay window', () => {
     );
     expect(refused.ok).toBe(false);
     expect(refused.error).toMatch(/overlay/);
+  });
+
+  it('shares the main view\'s web process', async () => {
+    const webProcesses = () => {
+      const names = new Map<number, { ppid: number; name: string }>();
+      for (const entry of readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+          const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+          const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+          const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+          names.set(Number(entry), { ppid, name });
+        } catch {
+          /* gone */
+        }
+      }
+      return [...names.entries()].filter(([, p]) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'));
+    };
+    expect((await program.window('overlay'))?.visible).toBe(true);
+    expect(webProcesses()).toHaveLength(1);
   });
 
   it('lets a click through to the window beneath', async () => {
