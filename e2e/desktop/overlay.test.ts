@@ -5,6 +5,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, waitFor } from './harness';
+import { oneCharacterDocument, plantAndReload } from './reliability-util';
 
 describe('the overlay window', () => {
   let desktop: Desktop;
@@ -166,6 +167,22 @@ describe('the overlay window', () => {
       program.eval<string>(`return document.documentElement.className;`, 'overlay').then((c) => c === 'overlay-page'),
     );
     expect(await program.eval(`return window.__overlayMark === undefined;`, 'overlay')).toBe(true);
+  });
+
+  it('a task ticked in the main window shows in the overlay within 2 s', async () => {
+    // The stored settings keep the overlay on: the reloaded main screen says so to the shell.
+    const document = { ...JSON.parse(oneCharacterDocument()), settings: { overlayEnabled: true } };
+    await plantAndReload(program, JSON.stringify(document));
+    const gold = () => program.eval<string | null>(`const el = document.querySelector('.ov-gold'); return el ? el.textContent : null;`, 'overlay');
+    const before = await waitFor('the overlay figures', gold);
+    const clickedAt = Date.now();
+    await program.eval(`document.querySelector('.char-card [data-task-id="raid:지평 1단"]').click(); return null;`);
+    const after = await waitFor('the overlay to redraw', async () => {
+      const text = await gold();
+      return text !== before ? text : undefined;
+    }, 5_000, 50);
+    expect(Date.now() - clickedAt).toBeLessThan(2_500);
+    expect(after).not.toBe(before);
   });
 
   it('quitting with the overlay on ends with 0 and takes the overlay and every process along', async () => {
