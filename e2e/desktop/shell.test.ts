@@ -130,6 +130,24 @@ describe('the desktop program', () => {
     });
   });
 
+  it.each([
+    ['Ctrl++', ['key', 'ctrl+plus']],
+    ['Ctrl+=', ['key', 'ctrl+equal']],
+    ['Ctrl+-', ['key', 'ctrl+minus']],
+    ['Ctrl+wheel up', ['keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl']],
+    ['Ctrl+wheel down', ['keydown', 'ctrl', 'click', '5', 'keyup', 'ctrl']],
+  ])('%s does not zoom the page', async (_, keys) => {
+    const main = (await program.window('main'))!;
+    const size = `return [window.innerWidth, window.innerHeight, window.devicePixelRatio];`;
+    const before = await program.eval<number[]>(size);
+    await desktop.x('xdotool', ['windowactivate', '--sync', String(main.xid)]).catch(() => '');
+    await desktop.x('xdotool', ['mousemove', String(main.x! + 600), String(main.y! + 500)]);
+    await desktop.x('xdotool', keys);
+    await sleep(300);
+    expect(await program.eval<number[]>(size)).toEqual(before);
+    expect(before).toEqual([1180, 860, 1]);
+  });
+
   const commandCases: { name: string; args?: unknown; ok: boolean; value?: unknown; mentions?: RegExp }[] = [
     { name: 'set_tray_enabled', args: { enabled: true }, ok: true, value: null },
     { name: 'set_tray_enabled', args: { enabled: 'false' }, ok: false, mentions: /enabled/ },
