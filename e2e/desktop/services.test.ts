@@ -119,4 +119,12 @@ describe('platform services of the page', () => {
     expect(await chosen()).toBe('{"restored":true}');
     await program.eval(`document.getElementById('e2e-file').remove(); return null;`);
   });
+  it('ending the program while the save dialog is open cancels it and still exits with 0', async () => {
+    const name = 'Qorvane_백업_left-open.json';
+    expect(await startDownload(name, '{}')).toBe(true);
+    await waitDialog();
+    process.kill(program.process.pid, 'SIGTERM');
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    expect(existsSync(join(desktop.home, name))).toBe(false);
+  });
 });

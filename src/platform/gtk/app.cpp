@@ -133,7 +133,7 @@ int runDesktopApplication(int argc, char** argv) {
   g_unix_signal_add(SIGINT, onTerminate, program);
 
   const int runStatus = g_application_run(G_APPLICATION(program->app), argc, argv);
-  if (!program->started) return runStatus == 0 ? 0 : runStatus;  // handed over to the running instance
+  if (!program->started) return runStatus;  // handed over to the running instance: its answer (0)
   if (program->status != 0) return program->status;
   if (program->platform) {
     program->platform->destroyWindows();

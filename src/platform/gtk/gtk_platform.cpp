@@ -1,8 +1,6 @@
 #include "gtk_platform.h"
 
-#include <gdk/gdkx.h>
-
-#include <cmath>
+#include <algorithm>
 #include <thread>
 
 #include "app_info.h"
@@ -62,6 +60,9 @@ void GtkPlatform::runTask(std::function<void()> fn) { pool_->post(std::move(fn))
 void GtkPlatform::quit(int status) {
   exitStatus_.store(status);
   ending_.store(true);
+  // An open save dialog is cancelled (and its download with it), so its nested
+  // loop ends and the program with it.
+  if (activeChooser_) gtk_dialog_response(activeChooser_, GTK_RESPONSE_CANCEL);
   g_application_quit(G_APPLICATION(app_));
 }
 

@@ -89,6 +89,9 @@ class GtkPlatform final : public Platform {
   GtkWindow* overlayWindow_ = nullptr;
   WebKitWebView* overlayView_ = nullptr;
   bool closeHandlerAttached_ = false;
+  // The save dialog of a download while it runs (it runs a nested event loop,
+  // which has to end before the program can).
+  GtkDialog* activeChooser_ = nullptr;
   // Where the main window was when it was hidden, to show it there again.
   std::optional<std::pair<int, int>> hiddenPosition_;
 

@@ -273,7 +273,9 @@ gboolean GtkPlatform::onDecideDestination(WebKitDownload* download, gchar* sugge
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder ? folder : g_get_home_dir());
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested && *suggested ? suggested : "download");
 
-  const gint response = gtk_dialog_run(GTK_DIALOG(chooser));
+  self->activeChooser_ = GTK_DIALOG(chooser);
+  const gint response = self->ending() ? GTK_RESPONSE_CANCEL : gtk_dialog_run(GTK_DIALOG(chooser));
+  self->activeChooser_ = nullptr;
   char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)) : nullptr;
   gtk_widget_destroy(chooser);
   if (!path) {
