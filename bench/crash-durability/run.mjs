@@ -1,0 +1,68 @@
+// How old must a change be to survive a SIGKILL of the program's whole process
+// tree (UI, web and network processes at once, as a power cut leaves them)?
+//
+// For each delay t, TRIALS times: tick a task through the interface of the real
+// program (testable build, private X server and session bus), wait t seconds,
+// kill the whole tree with SIGKILL, start the program again and look whether the
+// stored document still holds the tick. Prints one row per delay and the
+// smallest delay at which every trial survived.
+//
+// Run after `make build`:  node bench/crash-durability/run.mjs [trials] [delays in s, comma-separated]
+import { loadHarness } from './load-harness.mjs';
+
+const TRIALS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10;
+const DELAYS = (process.argv[3] ?? '0.1,0.3,0.6,1,2').split(',').map(Number).filter((n) => n >= 0);
+const TASK = 'abyss-dungeon'; // counts 0..14, so every click changes the document
+
+const { harness, util, cleanup } = await loadHarness();
+const { Desktop, sleep } = harness;
+const { KEY, killTree, oneCharacterDocument, plantAndReload, start, storedText, quit } = util;
+
+/** Rejects when `promise` takes longer than `ms`, so that a stuck step ends the run instead of hanging it. */
+const within = (promise, ms, what) =>
+  Promise.race([promise, new Promise((_, fail) => setTimeout(() => fail(new Error(`${what}: no result in ${ms} ms`)), ms).unref())]);
+
+const countOf = async (program) => {
+  const doc = JSON.parse(await storedText(program));
+  return (doc.progress.c1 ?? {})[TASK] ?? 0;
+};
+
+const desktop = await Desktop.start();
+let program;
+const rows = [];
+try {
+  program = await start(desktop);
+  await plantAndReload(program, oneCharacterDocument());
+  await sleep(1500);
+  console.log(`SIGKILL of the whole process tree t seconds after a task click (${TRIALS} trials each)`);
+  for (const delay of DELAYS) {
+    let survived = 0;
+    for (let trial = 0; trial < TRIALS; trial++) {
+      const clicked = await within(program.eval(`
+        document.querySelector('.char-card [data-task-id="${TASK}"]').click();
+        return (JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).progress.c1 || {})['${TASK}'] ?? 0;`), 30_000, 'the click');
+      await sleep(delay * 1000);
+      await within(killTree(program), 30_000, 'the kill');
+      program = await within(start(desktop), 90_000, 'the restart');
+      const after = await within(countOf(program), 30_000, 'reading the stored document');
+      if (after === clicked) survived++;
+      // Let the restart's own write of the document settle before the next tick.
+      await sleep(1000);
+    }
+    rows.push({ delay, survived });
+    console.log(`t = ${String(delay).padStart(4)} s   survived ${String(survived).padStart(2)}/${TRIALS}`);
+  }
+} finally {
+  if (program) await quit(program).catch(() => program.stop());
+  await desktop.close();
+  cleanup();
+}
+
+// The smallest delay from which on every delay measured survived every trial.
+let smallest;
+for (let i = rows.length - 1; i >= 0 && rows[i].survived === TRIALS; i--) smallest = rows[i].delay;
+console.log(
+  smallest === undefined
+    ? 'no delay measured always survived'
+    : `smallest delay that always survived (${TRIALS} trials): ${smallest} s`,
+);
