@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build/cmake
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps web build run test test-cpp test-unit test-browser test-desktop bench fuzz package clean
+.PHONY: all deps web build run test test-cpp test-unit test-browser test-desktop test-package bench fuzz package clean
 
 all: build
 
@@ -22,7 +22,7 @@ run: build
 test: build
 	@scripts/test.sh
 
-test-cpp test-unit test-browser test-desktop: build
+test-cpp test-unit test-browser test-desktop test-package: build
 	@scripts/test.sh $(subst test-,,$@)
 
 fuzz: deps

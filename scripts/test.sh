@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every test suite (or the ones named: cpp unit browser desktop) and ends with
+# Runs every test suite (or the ones named: cpp unit browser desktop package) and ends with
 # one summary line of all tests: "tests: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 RESULTS=build/test-results
 mkdir -p "$RESULTS"
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(cpp unit browser desktop)
+[ ${#suites[@]} -gt 0 ] || suites=(cpp unit browser desktop package)
 
 passed=0
 failed=0
@@ -54,6 +54,14 @@ for suite in "${suites[@]}"; do
       run_vitest unit vitest.config.ts ;;
     browser) run_vitest browser vitest.browser.config.ts ;;
     desktop) run_vitest desktop vitest.desktop.config.ts ;;
+    package)
+      # Build the Debian package (lintian-checked), then install, start and remove it.
+      if scripts/package.sh; then
+        run_vitest package vitest.package.config.ts
+      else
+        echo "package build failed"; failed=$((failed + 1)); failed_suites+=(package)
+      fi
+      ;;
     *) echo "unknown suite $suite" >&2; failed=$((failed + 1)); failed_suites+=("$suite") ;;
   esac
 done

@@ -1,0 +1,12 @@
+import { defineConfig } from 'vitest/config';
+
+// The Debian package: installed on this machine, started, removed again.
+export default defineConfig({
+  test: {
+    include: ['e2e/package/**/*.test.ts'],
+    environment: 'node',
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
+    fileParallelism: false,
+  },
+});
