@@ -21,11 +21,9 @@ run model "model: read + rollover + aggregates" \
   npx vitest bench --run --config vitest.config.ts bench/model.bench.ts --outputJson "$OUT/model.json"
 run ui-click "interface: task click to next paint" node bench/ui-click/run.mjs
 run overlay-tick "overlay: one tick beside JSON.parse" node bench/overlay-tick/run.mjs
-for script in bench/*/run.sh bench/startup.sh; do
-  [ -x "$script" ] || continue
-  case "$script" in bench/soak/*|bench/crash-durability/*) continue ;; esac
-  name=$(basename "$(dirname "$script")"); [ "$name" = bench ] && name=$(basename "$script" .sh)
-  run "$name" "desktop: $name" "$script"
-done
+run startup "desktop: cold start, memory, idle CPU with the overlay on" bench/startup.sh
+# The two long ones: QORVANE_SOAK_SECONDS (default 300) sets the soak's length.
+run crash "desktop: change age that survives a SIGKILL" node bench/crash-durability/run.mjs
+run soak "desktop: soak with the overlay on" node bench/soak/run.mjs
 node bench/table.mjs "$OUT/model.json" "$OUT"/*.log
 exit $status

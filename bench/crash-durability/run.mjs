@@ -66,3 +66,5 @@ console.log(
     ? 'no delay measured always survived'
     : `smallest delay that always survived (${TRIALS} trials): ${smallest} s`,
 );
+// Compared with the web view's own storage commit delay of about 0.5 s.
+if (smallest !== undefined) console.log(`BENCH\tchange age that always survives SIGKILL\t${smallest}\tweb view storage commit delay\t0.5\ts`);

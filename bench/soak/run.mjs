@@ -70,6 +70,7 @@ try {
   const gold = await program.eval(`return document.querySelector('.ov-gold .ov-value').textContent;`, 'overlay');
   console.log(`overlay mutations seen: ${draws} (figure now ${gold}); main-window ticks: ${ticks}`);
   console.log(`RSS start ${mib(first).trim()} MiB, end ${mib(last).trim()} MiB, change ${((last - first) / 1024).toFixed(1)} MiB`);
+  console.log(`BENCH\tprocess tree RSS after a ${SECONDS} s soak\t${last / 1024}\tthe same at its start\t${first / 1024}\tMiB`);
 } finally {
   if (program) await quit(program).catch(() => program.stop());
   await desktop.close();
