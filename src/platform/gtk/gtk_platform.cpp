@@ -27,6 +27,9 @@ gboolean clearTransparent(GtkWidget*, cairo_t* cr, gpointer) {
 
 using MainJob = std::function<void()>;
 
+// How long the program lives on, without windows, after a quit request.
+constexpr guint kStorageGraceMs = 1000;
+
 gboolean runMainJob(gpointer data) {
   (*static_cast<MainJob*>(data))();
   return G_SOURCE_REMOVE;
@@ -63,8 +66,27 @@ void GtkPlatform::quit(int status) {
   // An open save dialog is cancelled (and its download with it), so its nested
   // loop ends and the program with it.
   if (activeChooser_) gtk_dialog_response(activeChooser_, GTK_RESPONSE_CANCEL);
-  g_application_quit(G_APPLICATION(app_));
+  if (quitting_) return;
+  quitting_ = true;
+  if (!mainWindow_ && !overlayWindow_) {
+    finishQuit();
+    return;
+  }
+  // The windows go at once; the event loop ends a moment later. The storage
+  // service writes local storage out about half a second after a change, and a
+  // value the page stored just before the quit would otherwise be lost with the
+  // process.
+  if (overlayWindow_) gtk_widget_destroy(GTK_WIDGET(overlayWindow_));
+  if (mainWindow_) gtk_widget_hide(GTK_WIDGET(mainWindow_));
+  g_timeout_add(
+      kStorageGraceMs, [](gpointer self) -> gboolean {
+        static_cast<GtkPlatform*>(self)->finishQuit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
+
+void GtkPlatform::finishQuit() { g_application_quit(G_APPLICATION(app_)); }
 
 // ---- main window ------------------------------------------------------------
 
@@ -121,8 +143,10 @@ gboolean GtkPlatform::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkPlatform*>(data);
   if (!self->shell_) return FALSE;
   // Hide: the close is cancelled (the shell has hidden the window). Quit: the
-  // program is ending; the close goes ahead.
-  return self->shell_->onMainCloseRequest() == CloseDecision::Hide ? TRUE : FALSE;
+  // program is ending and takes the window with it; the window is kept until then
+  // so its page's last stored values are written out.
+  self->shell_->onMainCloseRequest();
+  return TRUE;
 }
 
 void GtkPlatform::onMainDestroyed(GtkWidget*, gpointer data) {

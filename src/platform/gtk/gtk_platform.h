@@ -76,6 +76,7 @@ class GtkPlatform final : public Platform {
   static void onDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
   static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer);
   static void onSchemeRequest(WebKitURISchemeRequest*, gpointer);
+  void finishQuit();
 
   GtkApplication* app_;
   Shell* shell_ = nullptr;
@@ -92,6 +93,7 @@ class GtkPlatform final : public Platform {
   // The save dialog of a download while it runs (it runs a nested event loop,
   // which has to end before the program can).
   GtkDialog* activeChooser_ = nullptr;
+  bool quitting_ = false;
   // Where the main window was when it was hidden, to show it there again.
   std::optional<std::pair<int, int>> hiddenPosition_;
 
