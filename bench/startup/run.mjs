@@ -233,16 +233,18 @@ function treeCpuTicks(pid) {
   return total;
 }
 
-async function measureIdleCpu(env, root, seconds) {
-  const socket = join(root, 'seam-idle.sock');
-  const child = startGroup(PROGRAM, [], { ...env, ...freshHome(root, 'idle'), QORVANE_TEST_SOCKET: socket });
+async function measureIdleCpu(env, root, seconds, overlay = true) {
+  const socket = join(root, `seam-idle-${overlay ? 'on' : 'off'}.sock`);
+  const child = startGroup(PROGRAM, [], { ...env, ...freshHome(root, `idle-${overlay ? 'on' : 'off'}`), QORVANE_TEST_SOCKET: socket });
   const deadline = Date.now() + 120_000;
   while (Date.now() < deadline) {
     const painted = existsSync(socket) ? await seamRequest(socket, { id: 1, op: 'painted' }).catch(() => null) : null;
     if (painted?.painted) break;
     await sleep(50);
   }
-  await seamRequest(socket, { id: 2, op: 'eval', window: 'main', script: 'return await window.desktop.setOverlayEnabled(true);' });
+  if (overlay) {
+    await seamRequest(socket, { id: 2, op: 'eval', window: 'main', script: 'return await window.desktop.setOverlayEnabled(true);' });
+  }
   await sleep(3000); // let the overlay page load and settle
   const before = treeCpuTicks(child.pid);
   const t0 = Date.now();
@@ -293,16 +295,22 @@ async function main() {
       const miniRss = median(mini.map((r) => r.peak));
       console.log(`${pad('med', 4)} ${pad(oursMs.toFixed(0), 11)} ${pad(miniMs.toFixed(0), 15)} ${pad(mb(oursRss), 12)} ${pad(mb(miniRss), 16)}`);
       console.log(`ratio Qorvane / MiniBrowser: first paint ${(oursMs / miniMs).toFixed(2)}, peak RSS ${(oursRss / miniRss).toFixed(2)}`);
+      console.log(`BENCH\tcold start → first paint, median\t${oursMs}\tbare WebKitGTK MiniBrowser\t${miniMs}\tms`);
+      console.log(`BENCH\tpeak RSS of the process tree, median\t${oursRss / 1048576}\tbare WebKitGTK MiniBrowser\t${miniRss / 1048576}\tMiB`);
     } else {
       console.log(`${pad('med', 4)} ${pad(oursMs.toFixed(0), 11)} ${pad('-', 15)} ${pad(mb(oursRss), 12)} ${pad('-', 16)}`);
     }
     const idleSeconds = Number(process.env.QORVANE_BENCH_IDLE_SECONDS ?? 60);
     if (idleSeconds > 0) {
+      const share = (m) => (100 * m.cpuSeconds) / m.elapsed;
       const idle = await measureIdleCpu(env, root, idleSeconds);
       console.log(
         `idle with the overlay on: ${idle.cpuSeconds.toFixed(2)} s CPU over ${idle.elapsed.toFixed(0)} s ` +
-          `(${((100 * idle.cpuSeconds) / idle.elapsed).toFixed(1)} % of one core, whole process tree)`,
+          `(${share(idle).toFixed(1)} % of one core, whole process tree)`,
       );
+      const quiet = await measureIdleCpu(env, root, idleSeconds, false);
+      console.log(`idle with the overlay off: ${quiet.cpuSeconds.toFixed(2)} s CPU over ${quiet.elapsed.toFixed(0)} s (${share(quiet).toFixed(1)} %)`);
+      console.log(`BENCH\tidle CPU over ${idleSeconds} s, overlay on\t${share(idle)}\tthe same with the overlay off\t${share(quiet)}\t% of a core`);
     }
   } finally {
     await cleanup();
