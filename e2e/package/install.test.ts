@@ -53,6 +53,12 @@ describe.skipIf(why !== '')(`the Debian package${why ? ` (skipped: ${why})` : ''
     expect(entry).toMatch(/^StartupWMClass=Qorvane$/m);
   });
 
+  it('ships a desktop entry and metainfo that their validators accept', () => {
+    // Both validators exit non-zero on an error; execFileSync then throws with their report.
+    execFileSync('desktop-file-validate', ['/usr/share/applications/com.qet.homework.desktop'], { stdio: 'pipe' });
+    execFileSync('appstreamcli', ['validate', '--no-net', '/usr/share/metainfo/com.qet.homework.metainfo.xml'], { stdio: 'pipe' });
+  });
+
   it('starts the installed program, whose window carries the class the desktop entry names', async () => {
     desktop = await Desktop.start();
     program = await desktop.spawnTool('/usr/bin/qorvane', []);
