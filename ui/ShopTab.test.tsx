@@ -105,14 +105,14 @@ describe('ShopTab outside arrange mode', () => {
     ['all entries hidden', [[false, true], [false, false]], '0/0', false],
     ['no entries at all', [], '0/0', false],
     ['entry without the visible field counts as hidden', [[undefined, true]], '0/0', false],
-  ] as const)('%s: count %s', (_name, spec, count, complete) => {
-    const items = spec.map(([visible, _t], i) => {
+  ] as const)('%s: count %s', (_name, shape, count, complete) => {
+    const items = shape.map(([visible, _t], i) => {
       const it = item(`x${i}`);
       if (visible === undefined) delete it.visible;
       else it.visible = visible;
       return it;
     });
-    const shop = Object.fromEntries(spec.flatMap(([, t], i) => (t ? [[`x${i}`, true]] : [])));
+    const shop = Object.fromEntries(shape.flatMap(([, t], i) => (t ? [[`x${i}`, true]] : [])));
     setup([section('x', items)], shop);
     expect(countOf('x')).toBe(count);
     expect(card('x')!.classList.contains('complete')).toBe(complete);
