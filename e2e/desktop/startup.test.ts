@@ -59,6 +59,24 @@ describe('start and end of the program', () => {
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
   });
 
+  it('a launch while the running program is ending waits for it and starts as the one instance', async () => {
+    const ending = await desktop.launch();
+    onTestFinished(() => ending.stop());
+    await ending.waitPainted();
+    await ending.tray('menu-quit');
+    // The windows go at once; the ending program keeps the instance for a moment.
+    await waitFor('the main window to go', async () => (await ending.window('main'))?.visible === false);
+    expect(ending.running).toBe(true);
+    const next = await desktop.launch();
+    onTestFinished(() => next.stop());
+    expect(await ending.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    await next.waitPainted();
+    expect((await next.window('main'))?.visible).toBe(true);
+    await next.tray('menu-quit');
+    expect(await next.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    expect(next.process.stderr).not.toMatch(/CRITICAL|Gtk-WARNING|GLib-WARNING|GLib-GObject-WARNING/);
+  });
+
   it.each(['SIGTERM', 'SIGINT'] as const)('%s ends the program cleanly with 0', async (signal) => {
     const program = await desktop.launch();
     onTestFinished(() => program.stop());

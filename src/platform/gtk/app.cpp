@@ -74,9 +74,15 @@ bool startUp(Program& program, std::string& error) {
   return true;
 }
 
+// Answer to a later launch that reaches this instance while it is ending (its
+// windows are gone, the event loop ends a moment later): that launch waits and
+// starts as the one instance itself, instead of handing over to nothing.
+constexpr int kInstanceEnding = 75;
+
 gint onCommandLine(GApplication* app, GApplicationCommandLine*, gpointer data) {
   auto* program = static_cast<Program*>(data);
   if (program->started) {
+    if (program->platform && program->platform->ending()) return kInstanceEnding;
     // A later launch handed over: its directory and arguments are ignored.
     if (program->shell) program->shell->onSecondLaunch();
     return 0;
@@ -117,22 +123,31 @@ int runDesktopApplication(int argc, char** argv) {
   }
 
   auto* program = new Program();
-  program->app = gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  // The single-instance check: become the one instance, or find the running one.
-  // When the name is held but its owner cannot be reached, go on alone.
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(program->app), nullptr, &error)) {
-    g_clear_error(&error);
-    g_object_unref(program->app);
-    program->app = gtk_application_new(std::string(kAppId).c_str(),
-                                       static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                                      G_APPLICATION_NON_UNIQUE));
-  }
-  g_signal_connect(program->app, "command-line", G_CALLBACK(onCommandLine), program);
   g_unix_signal_add(SIGTERM, onTerminate, program);
   g_unix_signal_add(SIGINT, onTerminate, program);
-
-  const int runStatus = g_application_run(G_APPLICATION(program->app), argc, argv);
+  int runStatus = 0;
+  // The running instance answers kInstanceEnding while it is ending: wait a
+  // moment and try again, at most about five seconds in all.
+  for (int attempt = 0;; ++attempt) {
+    program->app = gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    // The single-instance check: become the one instance, or find the running one.
+    // When the name is held but its owner cannot be reached, go on alone.
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(program->app), nullptr, &error)) {
+      g_clear_error(&error);
+      g_object_unref(program->app);
+      program->app = gtk_application_new(std::string(kAppId).c_str(),
+                                         static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                                        G_APPLICATION_NON_UNIQUE));
+    }
+    g_signal_connect(program->app, "command-line", G_CALLBACK(onCommandLine), program);
+    runStatus = g_application_run(G_APPLICATION(program->app), argc, argv);
+    if (program->started || runStatus != kInstanceEnding || attempt >= 20) break;
+    g_object_unref(program->app);
+    program->app = nullptr;
+    g_usleep(250 * 1000);
+  }
+  if (!program->started && runStatus == kInstanceEnding) return 0;  // gave up waiting; nothing was shown
   if (!program->started) return runStatus;  // handed over to the running instance: its answer (0)
   if (program->status != 0) return program->status;
   if (program->platform) {
