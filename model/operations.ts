@@ -4,7 +4,7 @@
 import { defaultOnTaskIds, raidTaskIdsForLevel, taskById } from './catalog';
 import { MAX_GOLD_EARNERS } from './document';
 import { newId } from './ids';
-import { isTick, shopItemTypes } from './rollover';
+import { filterProgress, filterTicks, isTick } from './rollover';
 import type {
   Character,
   GlobalEvent,
@@ -169,23 +169,9 @@ export function applyTasksToChars(
 }
 
 export function resetAll(doc: Doc, type: PeriodType): Doc {
-  const progress: Doc['progress'] = {};
-  for (const charId of Object.keys(doc.progress)) {
-    const counts = doc.progress[charId];
-    const kept: Record<string, number> = {};
-    if (isRecord(counts)) {
-      for (const taskId of Object.keys(counts)) {
-        const task = taskById(taskId);
-        if (!task || task.type !== type) setOwn(kept, taskId, counts[taskId]);
-      }
-    }
-    setOwn(progress, charId, kept);
-  }
-  const types = shopItemTypes(doc.shopSections);
-  const shop: Doc['shop'] = {};
-  for (const itemId of Object.keys(doc.shop)) {
-    if (isTick(doc.shop[itemId]) && types.get(itemId) !== type) setOwn(shop, itemId, true);
-  }
+  // Unlike rollover, ids the catalog lacks stay, and only the one type goes.
+  const progress = filterProgress(doc.progress, (task) => !task || task.type !== type);
+  const shop = filterTicks(doc, (itemType) => itemType === type);
   return { ...doc, progress, shop, dailyContent: type === 'daily' ? {} : doc.dailyContent };
 }
 

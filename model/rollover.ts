@@ -20,6 +20,41 @@ export function isTick(v: unknown): boolean {
 }
 
 /**
+ * Every character's progress map, keeping the entries for which `keep` holds
+ * (`task` is the catalog task, undefined for an id the catalog lacks). A
+ * character whose entries all go keeps an empty map.
+ */
+export function filterProgress(
+  progress: StateDocument['progress'],
+  keep: (task: ReturnType<typeof taskById>) => boolean,
+): StateDocument['progress'] {
+  const out: StateDocument['progress'] = {};
+  for (const charId of Object.keys(progress)) {
+    const counts = progress[charId];
+    const kept: Record<string, number> = {};
+    if (isRecord(counts)) {
+      for (const taskId of Object.keys(counts)) if (keep(taskById(taskId))) setOwn(kept, taskId, counts[taskId]);
+    }
+    setOwn(out, charId, kept);
+  }
+  return out;
+}
+
+/**
+ * The exchange ticks that stay, written as true: entries that are no tick go,
+ * and a tick goes when `drop` holds for its item's type (undefined for an id no
+ * card holds).
+ */
+export function filterTicks(doc: StateDocument, drop: (type: PeriodType | undefined) => boolean): StateDocument['shop'] {
+  const types = shopItemTypes(doc.shopSections);
+  const shop: StateDocument['shop'] = {};
+  for (const itemId of Object.keys(doc.shop)) {
+    if (isTick(doc.shop[itemId]) && !drop(types.get(itemId))) setOwn(shop, itemId, true);
+  }
+  return shop;
+}
+
+/**
  * Brings a document to the current periods. Returns undefined when both keys
  * are current; otherwise a new document in which the ended periods' progress,
  * exchange ticks and (for a daily change) daily content counts are cleared,
@@ -33,26 +68,9 @@ export function rollover(doc: StateDocument): StateDocument | undefined {
   const weeklyEnded = w !== doc.weeklyKey;
   const ended = (type: unknown) => (type === 'daily' && dailyEnded) || (type === 'weekly' && weeklyEnded);
 
-  const progress: StateDocument['progress'] = {};
-  for (const charId of Object.keys(doc.progress)) {
-    const counts = doc.progress[charId];
-    const kept: Record<string, number> = {};
-    if (isRecord(counts)) {
-      for (const taskId of Object.keys(counts)) {
-        const task = taskById(taskId);
-        if (task && !ended(task.type)) setOwn(kept, taskId, counts[taskId]);
-      }
-    }
-    setOwn(progress, charId, kept);
-  }
-
-  const types = shopItemTypes(doc.shopSections);
-  const shop: StateDocument['shop'] = {};
-  for (const itemId of Object.keys(doc.shop)) {
-    if (!isTick(doc.shop[itemId])) continue;
-    if (types.has(itemId) && ended(types.get(itemId))) continue;
-    setOwn(shop, itemId, true);
-  }
+  // Ids the catalog lacks go at every rollover; a tick of an unknown item stays.
+  const progress = filterProgress(doc.progress, (task) => task !== undefined && !ended(task.type));
+  const shop = filterTicks(doc, (type) => type !== undefined && ended(type));
 
   return {
     ...doc,
