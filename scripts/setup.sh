@@ -11,11 +11,15 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 apt_install() {
   export DEBIAN_FRONTEND=noninteractive
   if [ -z "${QORVANE_APT_UPDATED:-}" ]; then
-    $SUDO apt-get update -qq >/dev/null
+    # Another apt run (a second build, an unattended upgrade) may hold the lock: wait for it.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq >/dev/null && break
+      sleep 10
+    done
     export QORVANE_APT_UPDATED=1
   fi
   echo "setup: installing $*" >&2
-  $SUDO apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
 mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/debian-packages.txt)
