@@ -6,41 +6,30 @@ import type {
   Character,
   CharacterProgress,
   GlobalEvent,
-  ProgressMap,
   ProgressTotals,
+  ShopSection,
   StateDocument,
-  TaskDef,
+  UndoneCharacter,
+  UndoneSection,
+  UndoneTask,
   UnearnedGold,
   UnearnedRaid,
   WeeklyGoldSummary,
 } from './types';
-import { countOf, isRecord, own } from './util';
+import {
+  enabledOf,
+  enabledTasks,
+  isTicked,
+  itemShown,
+  levelText,
+  progressFor,
+  sectionItems,
+  sectionShown,
+  shownCount,
+} from './reading';
+import { countOf, finiteOr, isRecord, textOf } from './util';
 
 type Progress = StateDocument['progress'];
-
-function countsFor(progress: Progress | undefined, charId: string): ProgressMap {
-  const m = progress ? own(progress, charId) : undefined;
-  return isRecord(m) ? (m as ProgressMap) : {};
-}
-
-function enabledOf(c: Character): string[] {
-  return Array.isArray(c.enabled) ? c.enabled : [];
-}
-
-/** The catalog tasks that count for a character, in its `enabled` order. */
-function countedTasks(c: Character): TaskDef[] {
-  const out: TaskDef[] = [];
-  for (const id of enabledOf(c)) {
-    const t = taskById(id);
-    if (t) out.push(t);
-  }
-  return out;
-}
-
-/** A task's count as shown: the stored count cut to 0..maxCount. */
-function shownCount(counts: ProgressMap, task: TaskDef): number {
-  return Math.min(Math.max(countOf(counts, task.id), 0), task.maxCount);
-}
 
 /** done / total as a whole percent, halves rounded up; 0 when total is 0. */
 export function percent(done: number, total: number): number {
@@ -56,15 +45,14 @@ export function computeUnearnedGold(characters: readonly Character[], progress: 
     if (c.earnsGold !== true) continue;
     const bracket = bracketForLevel(c.itemLevel);
     if (!bracket) continue;
-    const counts = countsFor(progress, c.id);
+    const counts = progressFor(progress, c.id);
     const enabled = enabledOf(c);
     for (const r of bracket.raids) {
       const id = raidTaskId(r.name);
       if (!enabled.includes(id) || countOf(counts, id) >= 1) continue;
       tradeable += r.tradeable;
       bound += r.bound;
-      const level = c.itemLevel === undefined || c.itemLevel === null ? '' : String(c.itemLevel);
-      raids.push({ charName: c.name, charLevel: level === '' ? '?' : level, name: r.name, gold: r.tradeable + r.bound });
+      raids.push({ charName: textOf(c.name), charLevel: levelText(c) || '?', name: r.name, gold: r.tradeable + r.bound });
     }
   }
   // Array.prototype.sort is stable: ties stay in character, then raid order.
@@ -75,8 +63,8 @@ export function computeUnearnedGold(characters: readonly Character[], progress: 
 export function countUndoneDaily(characters: readonly Character[], progress: Progress): number {
   let n = 0;
   for (const c of characters) {
-    const counts = countsFor(progress, c.id);
-    for (const t of countedTasks(c)) if (t.type === 'daily' && countOf(counts, t.id) < t.maxCount) n += 1;
+    const counts = progressFor(progress, c.id);
+    for (const t of enabledTasks(c.enabled)) if (t.type === 'daily' && countOf(counts, t.id) < t.maxCount) n += 1;
   }
   return n;
 }
@@ -87,8 +75,8 @@ export function computeProgressTotals(characters: readonly Character[], progress
   let dailyTotal = 0;
   let dailyDone = 0;
   for (const c of characters) {
-    const counts = countsFor(progress, c.id);
-    for (const t of countedTasks(c)) {
+    const counts = progressFor(progress, c.id);
+    for (const t of enabledTasks(c.enabled)) {
       if (t.type === 'daily') {
         dailyTotal += t.maxCount;
         dailyDone += shownCount(counts, t);
@@ -107,10 +95,10 @@ export function computeProgressTotals(characters: readonly Character[], progress
 }
 
 export function computeCharacterProgress(character: Character, progress: Progress): CharacterProgress {
-  const counts = countsFor(progress, character.id);
+  const counts = progressFor(progress, character.id);
   let total = 0;
   let done = 0;
-  for (const t of countedTasks(character)) {
+  for (const t of enabledTasks(character.enabled)) {
     total += t.maxCount;
     done += shownCount(counts, t);
   }
@@ -133,13 +121,40 @@ export function computeWeeklyGold(characters: readonly Character[]): WeeklyGoldS
   return { tradeable, bound, total: tradeable + bound, earners };
 }
 
-function goldOf(v: unknown): number {
-  return typeof v === 'number' && Number.isFinite(v) ? v : 0;
-}
-
 export function globalEventBonus(events: readonly GlobalEvent[]): number {
   let sum = 0;
   if (!Array.isArray(events)) return 0;
-  for (const e of events) if (isRecord(e)) sum += goldOf(e.tradeable) + goldOf(e.bound);
+  for (const e of events) if (isRecord(e)) sum += finiteOr(e.tradeable) + finiteOr(e.bound);
   return sum;
+}
+
+/**
+ * Per character, in the given order, its enabled tasks (in `enabled` order, ids
+ * the catalog lacks skipped) whose shown count is below `maxCount`, each with that
+ * count. Every character counts, earning gold or not; those with nothing left are
+ * left out.
+ */
+export function undoneHomework(characters: readonly Character[], progress: Progress): UndoneCharacter[] {
+  const out: UndoneCharacter[] = [];
+  for (const character of characters) {
+    const counts = progressFor(progress, character.id);
+    const tasks: UndoneTask[] = [];
+    for (const task of enabledTasks(character.enabled)) {
+      const count = shownCount(counts, task);
+      if (count < task.maxCount) tasks.push({ task, count });
+    }
+    if (tasks.length > 0) out.push({ character, tasks });
+  }
+  return out;
+}
+
+/** Per visible section in stored order, its visible entries without a tick; sections with none are left out. */
+export function undoneExchanges(sections: readonly ShopSection[], shop: Record<string, unknown>): UndoneSection[] {
+  const out: UndoneSection[] = [];
+  for (const section of Array.isArray(sections) ? sections : []) {
+    if (!sectionShown(section)) continue;
+    const items = sectionItems(section).filter((it) => itemShown(it) && !isTicked(shop, it.id));
+    if (items.length > 0) out.push({ section, items });
+  }
+  return out;
 }

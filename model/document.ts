@@ -12,7 +12,7 @@ import type {
   StateDocument,
   StorageLike,
 } from './types';
-import { isRecord, ordered, type Rec } from './util';
+import { isRecord, ordered, sortedByOrder, type Rec } from './util';
 
 /** Local-storage key of the document. */
 export const STORAGE_KEY = 'qet-homework-v1';
@@ -98,10 +98,6 @@ function textField(rec: Rec, field: string, where: string): void {
   else if (typeof v !== 'string') fail(`${where}.${field}`);
 }
 
-function orderKey(c: Rec): number {
-  return typeof c.order === 'number' && !Number.isNaN(c.order) ? c.order : Infinity;
-}
-
 function normalizeCharacters(raw: unknown): Character[] {
   if (raw === undefined) return [];
   if (!Array.isArray(raw)) fail('characters');
@@ -112,10 +108,7 @@ function normalizeCharacters(raw: unknown): Character[] {
   });
   // Stable: equal orders keep their stored sequence; characters without a
   // numeric order go last.
-  const sorted = list
-    .map((c, i) => ({ c, i, k: orderKey(c) }))
-    .sort((a, b) => (a.k === b.k ? a.i - b.i : a.k < b.k ? -1 : 1))
-    .map((e) => e.c);
+  const sorted = sortedByOrder(list);
   let earners = 0;
   return sorted.map((stored, i) => {
     const c: Rec = { ...stored };
@@ -202,16 +195,6 @@ export function normalizeDocument(raw: unknown): StateDocument {
   };
 }
 
-function defaultStorage(): StorageLike | undefined {
-  try {
-    const s = (globalThis as { localStorage?: StorageLike }).localStorage;
-    return s ?? undefined;
-  } catch {
-    // Some browsers throw on access when storage is disabled.
-    return undefined;
-  }
-}
-
 /**
  * Normalises a parsed document into the form it reads back as once written:
  * numbers that JSON cannot hold (1e400 parses as Infinity, and -0) become what
@@ -230,8 +213,8 @@ export interface StoredRead {
   unreadable?: string;
 }
 
-/** Reads and normalises the stored document, reporting an unreadable text. */
-export function readStored(storage: StorageLike | undefined = defaultStorage()): StoredRead {
+/** Reads and normalises the stored document, reporting an unreadable text. No storage reads as none stored. */
+export function readStored(storage: StorageLike | undefined): StoredRead {
   let text: string | null = null;
   try {
     text = storage ? storage.getItem(STORAGE_KEY) : null;
@@ -247,8 +230,8 @@ export function readStored(storage: StorageLike | undefined = defaultStorage()):
 }
 
 /** The stored document, normalised; the default document when there is none or it is unreadable. */
-export function readDocument(storage?: StorageLike): StateDocument {
-  return readStored(storage ?? defaultStorage()).doc;
+export function readDocument(storage: StorageLike | undefined): StateDocument {
+  return readStored(storage).doc;
 }
 
 /** The document's stored form: compact JSON. */
@@ -256,11 +239,10 @@ export function serializeDocument(doc: StateDocument): string {
   return JSON.stringify(doc);
 }
 
-/** Writes the whole document under the storage key. Throws when the write fails. */
-export function saveDocument(doc: StateDocument, storage?: StorageLike): void {
-  const s = storage ?? defaultStorage();
-  if (!s) throw new Error('no storage');
-  s.setItem(STORAGE_KEY, serializeDocument(doc));
+/** Writes the whole document under the storage key. Throws when the write fails or there is no storage. */
+export function saveDocument(doc: StateDocument, storage: StorageLike | undefined): void {
+  if (!storage) throw new Error('no storage');
+  storage.setItem(STORAGE_KEY, serializeDocument(doc));
 }
 
 /** Backup file text: two-space indented JSON of the wrapper. */

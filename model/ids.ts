@@ -1,16 +1,13 @@
 // Random version-4 UUIDs for new characters, exchange entries and gold lines.
 
-interface CryptoLike {
-  randomUUID?: () => string;
-  getRandomValues?: <T extends Uint8Array>(array: T) => T;
-}
+import type { RandomSource } from './types';
 
 /**
- * A lowercase version-4 UUID. Uses crypto.randomUUID where it exists and
- * builds one from crypto.getRandomValues otherwise (randomUUID is missing on
- * pages that are not a secure context).
+ * A lowercase version-4 UUID from the host's random source (the page's `crypto`).
+ * Uses randomUUID where it exists and builds one from getRandomValues otherwise
+ * (randomUUID is missing on pages that are not a secure context).
  */
-export function newId(c: CryptoLike | undefined = (globalThis as { crypto?: CryptoLike }).crypto): string {
+export function newId(c: RandomSource | undefined): string {
   if (c && typeof c.randomUUID === 'function') return c.randomUUID();
   if (!c || typeof c.getRandomValues !== 'function') throw new Error('no random source for ids');
   const b = c.getRandomValues(new Uint8Array(16));

@@ -30,6 +30,7 @@ export {
   msUntilWeeklyReset,
 } from './clock';
 export {
+  MAX_GOLD_EARNERS,
   STORAGE_KEY,
   backupFileName,
   defaultDocument,
@@ -40,7 +41,6 @@ export {
 } from './document';
 export { rollover } from './rollover';
 export { HomeworkStore, memoryStorage } from './store';
-export { sortedByOrder } from './operations';
 export {
   computeCharacterProgress,
   computeProgressTotals,
@@ -48,5 +48,25 @@ export {
   computeWeeklyGold,
   countUndoneDaily,
   globalEventBonus,
+  undoneExchanges,
+  undoneHomework,
 } from './aggregates';
+export {
+  cardTaskGroups,
+  columnCount,
+  enabledTasks,
+  isTicked,
+  itemShown,
+  itemValueText,
+  levelText,
+  progressFor,
+  sectionCounts,
+  sectionItems,
+  sectionShown,
+  shownCount,
+  shownDailyContent,
+  shownName,
+} from './reading';
+export { effectiveOverlayConfig, readStoredDocument, storedFigures, type OverlayFigures } from './stored';
+export { cappedCount, finiteOr, numberOr, sortedByOrder, textOf, textOr } from './util';
 export { hexToRgba } from './color';

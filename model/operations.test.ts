@@ -15,7 +15,7 @@ let stores: HomeworkStore[] = [];
 /** A store over a stored document made of the default document and the given fields. */
 function storeWith(fields: Partial<StateDocument> = {}) {
   const storage = new FakeStorage({ [STORAGE_KEY]: JSON.stringify({ ...defaultDocument(), ...fields }) });
-  const store = new HomeworkStore({ storage, focusTarget: new FakeFocus() });
+  const store = new HomeworkStore({ storage, focusTarget: new FakeFocus(), random: globalThis.crypto });
   stores.push(store);
   const notified = vi.fn();
   store.subscribe(notified);

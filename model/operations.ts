@@ -3,7 +3,6 @@
 // of them changes its argument.
 import { defaultOnTaskIds, raidTaskIdsForLevel, taskById } from './catalog';
 import { MAX_GOLD_EARNERS } from './document';
-import { newId } from './ids';
 import { filterProgress, filterTicks, isTick } from './rollover';
 import type {
   Character,
@@ -16,7 +15,7 @@ import type {
   ShopSection,
   StateDocument,
 } from './types';
-import { countOf, isRecord, own, setOwn, withEntry, without } from './util';
+import { countOf, isRecord, own, setOwn, sortedByOrder, withEntry, without } from './util';
 
 type Doc = StateDocument;
 type Next = Doc | undefined;
@@ -28,18 +27,6 @@ function enabledOf(c: Character): string[] {
 function progressOf(doc: Doc, charId: string): Record<string, number> {
   const m = own(doc.progress, charId);
   return isRecord(m) ? (m as Record<string, number>) : {};
-}
-
-function orderKey(c: Character): number {
-  return typeof c.order === 'number' && !Number.isNaN(c.order) ? c.order : Infinity;
-}
-
-/** Characters in display order: by `order`, stably, those without a number last. */
-export function sortedByOrder(chars: readonly Character[]): Character[] {
-  return chars
-    .map((c, i) => ({ c, i, k: orderKey(c) }))
-    .sort((a, b) => (a.k === b.k ? a.i - b.i : a.k < b.k ? -1 : 1))
-    .map((e) => e.c);
 }
 
 /** Moves the element at i to position j of the list without it; undefined when either is missing or equal. */
@@ -69,7 +56,10 @@ function mapSection(doc: Doc, id: string, f: (s: ShopSection) => ShopSection | u
   return { ...doc, shopSections };
 }
 
-export function addCharactersAtLevels(doc: Doc, requests: readonly LevelRequest[]): Next {
+/** Makes a new random id (a version-4 UUID). */
+export type IdMaker = () => string;
+
+export function addCharactersAtLevels(doc: Doc, requests: readonly LevelRequest[], makeId: IdMaker): Next {
   const characters = doc.characters.slice();
   let earners = characters.filter((c) => c.earnsGold === true).length;
   for (const req of requests) {
@@ -77,7 +67,7 @@ export function addCharactersAtLevels(doc: Doc, requests: readonly LevelRequest[
       const earnsGold = earners < MAX_GOLD_EARNERS;
       if (earnsGold) earners += 1;
       const c: Character = {
-        id: newId(),
+        id: makeId(),
         name: `캐릭${characters.length + 1}`,
         server: '',
         cls: '',
@@ -217,8 +207,15 @@ export function toggleItemVisible(doc: Doc, sectionId: string, itemId: string): 
   });
 }
 
-export function addShopItem(doc: Doc, sectionId: string, name: string, value: string, type: PeriodType): Next {
-  const item: ShopItem = { id: newId(), name, ...(value ? { value } : {}), type, visible: true };
+export function addShopItem(
+  doc: Doc,
+  sectionId: string,
+  name: string,
+  value: string,
+  type: PeriodType,
+  makeId: IdMaker,
+): Next {
+  const item: ShopItem = { id: makeId(), name, ...(value ? { value } : {}), type, visible: true };
   return mapSection(doc, sectionId, (s) => ({ ...s, items: [...s.items, item] }));
 }
 
@@ -248,8 +245,8 @@ export function setOverlayConfig(doc: Doc, patch: Partial<OverlayConfig>): Next 
   return { ...doc, settings: { ...doc.settings, overlay: { ...doc.settings.overlay, ...patch } } };
 }
 
-export function addGlobalEvent(doc: Doc): Next {
-  const event: GlobalEvent = { id: newId(), level: '', tradeable: 0, bound: 0 };
+export function addGlobalEvent(doc: Doc, makeId: IdMaker): Next {
+  const event: GlobalEvent = { id: makeId(), level: '', tradeable: 0, bound: 0 };
   return { ...doc, globalEvents: [...doc.globalEvents, event] };
 }
 

@@ -9,7 +9,7 @@ const THURSDAY = kst(2025, 1, 2, 12); // keys 2025-01-02 / 2025-01-01
 
 let stores: HomeworkStore[] = [];
 function open(storage: FakeStorage, focus = new FakeFocus()) {
-  const store = new HomeworkStore({ storage, focusTarget: focus });
+  const store = new HomeworkStore({ storage, focusTarget: focus, random: globalThis.crypto });
   stores.push(store);
   const notified = vi.fn();
   store.subscribe(notified);

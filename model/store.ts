@@ -10,6 +10,7 @@ import {
   readStored,
   serializeDocument,
 } from './document';
+import { newId } from './ids';
 import * as ops from './operations';
 import { rollover } from './rollover';
 import type {
@@ -39,19 +40,6 @@ export function memoryStorage(): StorageLike {
   };
 }
 
-function hostStorage(): StorageLike | undefined {
-  try {
-    return (globalThis as { localStorage?: StorageLike }).localStorage ?? undefined;
-  } catch {
-    return undefined;
-  }
-}
-
-function hostFocusTarget(): FocusTarget | undefined {
-  const w = (globalThis as { window?: FocusTarget }).window;
-  return w && typeof w.addEventListener === 'function' ? w : undefined;
-}
-
 export class HomeworkStore {
   private live: StateDocument;
   /** Stored form of `live`, used to tell a real change from a no-op. */
@@ -61,20 +49,27 @@ export class HomeworkStore {
   private timer: ReturnType<typeof setInterval> | undefined;
   private readonly focusTarget: FocusTarget | undefined;
   private readonly onFocus = () => this.checkPeriods();
+  private readonly makeId: ops.IdMaker;
   /** An unreadable stored text still to be kept aside before the key is overwritten. */
   private unreadable: string | undefined;
   /** The last write failed; the next save or timer tick tries again. */
   private unsaved = false;
 
+  /**
+   * Reads the stored document, brings it to the current periods and stores it.
+   * The host passes its storage, its window (for focus) and its random source.
+   */
   constructor(options: HomeworkStoreOptions = {}) {
-    this.storage = options.storage ?? hostStorage() ?? memoryStorage();
+    this.storage = options.storage ?? memoryStorage();
+    const random = options.random;
+    this.makeId = () => newId(random);
     const read = readStored(this.storage);
     this.unreadable = read.unreadable;
     this.live = rollover(read.doc) ?? read.doc;
     this.liveText = serializeDocument(this.live);
     this.persist();
     this.timer = setInterval(() => this.tick(), ROLLOVER_INTERVAL_MS);
-    this.focusTarget = options.focusTarget ?? hostFocusTarget();
+    this.focusTarget = options.focusTarget;
     this.focusTarget?.addEventListener('focus', this.onFocus);
   }
 
@@ -172,7 +167,7 @@ export class HomeworkStore {
   // Operations
 
   addCharactersAtLevels(requests: readonly LevelRequest[]): void {
-    this.commit(ops.addCharactersAtLevels(this.live, requests));
+    this.commit(ops.addCharactersAtLevels(this.live, requests, this.makeId));
   }
 
   updateCharacter(id: string, patch: Partial<Character>): void {
@@ -243,7 +238,7 @@ export class HomeworkStore {
   }
 
   addShopItem(sectionId: string, name: string, value: string, type: PeriodType): void {
-    this.commit(ops.addShopItem(this.live, sectionId, name, value, type));
+    this.commit(ops.addShopItem(this.live, sectionId, name, value, type, this.makeId));
   }
 
   removeShopItem(sectionId: string, itemId: string): void {
@@ -263,7 +258,7 @@ export class HomeworkStore {
   }
 
   addGlobalEvent(): void {
-    this.commit(ops.addGlobalEvent(this.live));
+    this.commit(ops.addGlobalEvent(this.live, this.makeId));
   }
 
   updateGlobalEvent(id: string, patch: Partial<GlobalEvent>): void {

@@ -206,6 +206,24 @@ export interface WeeklyGoldSummary {
   earners: number;
 }
 
+/** A task still open for a character, with its shown count. */
+export interface UndoneTask {
+  task: TaskDef;
+  /** Stored count cut to the task's maximum. */
+  count: number;
+}
+
+export interface UndoneCharacter {
+  character: Character;
+  tasks: UndoneTask[];
+}
+
+/** An exchange card with its visible entries not yet ticked. */
+export interface UndoneSection {
+  section: ShopSection;
+  items: ShopItem[];
+}
+
 // ---------------------------------------------------------------------------
 // Store plumbing
 
@@ -221,9 +239,23 @@ export interface FocusTarget {
   removeEventListener(type: 'focus', listener: () => void): void;
 }
 
+/** The host's source of randomness for new ids (the page's `crypto`). */
+export interface RandomSource {
+  randomUUID?: () => string;
+  getRandomValues?: <T extends Uint8Array>(array: T) => T;
+}
+
+/**
+ * What the store gets from its host. The model touches no host globals: the page
+ * passes its local storage, its window and its `crypto`.
+ */
 export interface HomeworkStoreOptions {
+  /** Where the document is stored; absent: an in-memory stand-in that lasts as long as the store. */
   storage?: StorageLike;
+  /** Reports window focus, on which the store looks for a period change; absent: no focus checks. */
   focusTarget?: FocusTarget;
+  /** Random source of new ids; without one, an operation that needs a new id throws. */
+  random?: RandomSource;
 }
 
 /** One request of `addCharactersAtLevels`. */

@@ -17,10 +17,55 @@ export function setOwn<T>(map: Record<string, T>, key: string, value: T): void {
   Object.defineProperty(map, key, { value, enumerable: true, writable: true, configurable: true });
 }
 
+/** A stored number: a finite number as it is; anything else gives the fallback (0 unless told). */
+export function finiteOr(v: unknown, fallback = 0): number {
+  return typeof v === 'number' && Number.isFinite(v) ? v : fallback;
+}
+
+/**
+ * A stored setting that should be a number: a finite number, or a text that reads
+ * as one (" 50 " is 50); anything else gives the fallback.
+ */
+export function numberOr(v: unknown, fallback: number): number {
+  if (typeof v === 'string' && v.trim() !== '') return finiteOr(Number(v), fallback);
+  return finiteOr(v, fallback);
+}
+
+/** A stored setting that should be a text: a text as it is; anything else gives the fallback. */
+export function textOr(v: unknown, fallback: string): string {
+  return typeof v === 'string' ? v : fallback;
+}
+
+/** A stored value shown as text: a text as it is, a finite number in decimal, anything else ''. */
+export function textOf(v: unknown): string {
+  if (typeof v === 'string') return v;
+  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
+  return '';
+}
+
+/** A stored count as shown: a finite number cut to 0..max; anything else is 0. */
+export function cappedCount(v: unknown, max: number): number {
+  return Math.min(Math.max(finiteOr(v), 0), max);
+}
+
 /** A stored count as a number: anything that is not a finite number counts as 0. */
 export function countOf(map: Record<string, unknown> | undefined, key: string): number {
-  const v = own(map, key);
-  return typeof v === 'number' && Number.isFinite(v) ? v : 0;
+  return finiteOr(own(map, key));
+}
+
+function orderKey(r: { order?: unknown }): number {
+  return typeof r.order === 'number' && !Number.isNaN(r.order) ? r.order : Infinity;
+}
+
+/**
+ * Records in display order: by `order` ascending, stably (equal orders keep their
+ * sequence), those without a numeric order last.
+ */
+export function sortedByOrder<T extends { order?: unknown }>(list: readonly T[]): T[] {
+  return list
+    .map((r, i) => ({ r, i, k: orderKey(r) }))
+    .sort((a, b) => (a.k === b.k ? a.i - b.i : a.k < b.k ? -1 : 1))
+    .map((e) => e.r);
 }
 
 /** A copy of a map without one key. */

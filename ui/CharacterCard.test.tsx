@@ -31,9 +31,6 @@ function draw(c: Character, progress: StateDocument['progress'] = {}, editMode =
     onToggleVisible: vi.fn(),
     onToggleCollapse: vi.fn(),
     onToggleGold: vi.fn(),
-    onDragStart: vi.fn(),
-    onDragOver: vi.fn(),
-    onDrop: vi.fn(),
   } satisfies Omit<CharacterCardProps, 'character' | 'progress' | 'editMode'>;
   render(<CharacterCard character={c} progress={progress} editMode={editMode} {...handlers} />);
   const card = document.querySelector('.char-card') as HTMLElement;

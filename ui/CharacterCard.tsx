@@ -1,7 +1,18 @@
-import type { JSX } from 'preact';
 import { memo } from 'preact/compat';
-import { bracketForLevel, computeCharacterProgress, formatGold, type Character, type StateDocument } from '../model';
-import { cardTaskGroups, levelText, shownCount, shownName } from './main-logic';
+import {
+  bracketForLevel,
+  cardTaskGroups,
+  computeCharacterProgress,
+  formatGold,
+  levelText,
+  progressFor,
+  shownCount,
+  shownName,
+  type Character,
+  type StateDocument,
+} from '../model';
+import { cls } from './cls';
+import type { ReorderAttributes } from './reorder';
 import './CharacterCard.css';
 
 export interface CharacterCardProps {
@@ -15,14 +26,8 @@ export interface CharacterCardProps {
   onToggleVisible(): void;
   onToggleCollapse(): void;
   onToggleGold(): void;
-  onDragStart(e: JSX.TargetedDragEvent<HTMLElement>): void;
-  onDragOver(e: JSX.TargetedDragEvent<HTMLElement>): void;
-  onDrop(e: JSX.TargetedDragEvent<HTMLElement>): void;
-  onDragEnd?(e: JSX.TargetedDragEvent<HTMLElement>): void;
-}
-
-function cls(...names: (string | false | undefined)[]): string {
-  return names.filter(Boolean).join(' ');
+  /** Drag and keyboard reordering of the card, used in edit mode. */
+  reorder?: ReorderAttributes;
 }
 
 /** One character on the homework tab: collapsed, full, or full in edit mode. */
@@ -55,7 +60,7 @@ function CharacterCardView(props: CharacterCardProps) {
     );
   }
 
-  const counts = (progress && typeof progress === 'object' ? progress[c.id] : undefined) ?? {};
+  const counts = progressFor(progress, c.id);
   const pr = computeCharacterProgress(c, progress);
   const groups = cardTaskGroups(c.enabled);
   const bracket = bracketForLevel(level);
@@ -65,11 +70,8 @@ function CharacterCardView(props: CharacterCardProps) {
     <div
       class={cls('char-card', pr.pct === 100 && 'complete', editMode && 'edit-card')}
       data-char-id={c.id}
+      {...(editMode ? props.reorder : undefined)}
       draggable={editMode}
-      onDragStart={editMode ? props.onDragStart : undefined}
-      onDragOver={props.onDragOver}
-      onDrop={props.onDrop}
-      onDragEnd={props.onDragEnd}
     >
       <div class="cc-head">
         <div class="cc-title">
@@ -157,7 +159,7 @@ function CharacterCardView(props: CharacterCardProps) {
           <div class="cc-group-head">{g.category}</div>
           <div class="cc-tasks">
             {g.tasks.map((t, i) => {
-              const n = shownCount(counts as Record<string, unknown>, t);
+              const n = shownCount(counts, t);
               const done = n >= t.maxCount;
               const partial = n > 0 && !done;
               return (

@@ -1,15 +1,8 @@
 import { useMemo, useState } from 'preact/hooks';
-import { bracketLevels, type Character } from '../model';
+import { bracketLevels, levelText, shownName, type Character } from '../model';
 import { Modal } from './Modal';
-import {
-  catalogByCategory,
-  initialLevel,
-  levelText,
-  shownName,
-  swapRaidTasks,
-  toggleCategory,
-  toggleInList,
-} from './main-logic';
+import { cls } from './cls';
+import { catalogByCategory, initialLevel, swapRaidTasks, toggleCategory, toggleInList } from './main-logic';
 import './EditCharacterDialog.css';
 
 export interface EditCharacterDialogProps {
@@ -20,10 +13,6 @@ export interface EditCharacterDialogProps {
   onClose(): void;
   onSave(level: number, enabled: string[]): void;
   onBulkApply(enabled: string[], items: string[], targets: string[]): void;
-}
-
-function cls(...names: (string | false | undefined)[]): string {
-  return names.filter(Boolean).join(' ');
 }
 
 /** Changes one character's level and tasks, or copies chosen tasks' on/off state to others. */

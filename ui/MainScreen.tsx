@@ -2,16 +2,20 @@ import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   HomeworkStore,
+  MAX_GOLD_EARNERS,
+  columnCount,
   computeProgressTotals,
   computeWeeklyGold,
   dailyContentMax,
   dailyContents,
+  finiteOr,
   formatGold,
   formatRemaining,
   globalEventBonus,
   isWeekend,
   msUntilDailyReset,
   msUntilWeeklyReset,
+  shownDailyContent,
   sortedByOrder,
   type Character,
   type GlobalEvent,
@@ -26,8 +30,11 @@ import { SettingsDialog } from './SettingsDialog';
 import { ShopTab } from './ShopTab';
 import { UndoneTab } from './UndoneTab';
 import { desktopBridge } from './bridge';
+import { cls } from './cls';
+import { hostStorage } from './host';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
-import { amountFromInput, columnCount, storedAmount } from './main-logic';
+import { amountFromInput } from './main-logic';
+import { useReorder } from './reorder';
 import './MainScreen.css';
 
 type Tab = 'homework' | 'shop' | 'undone';
@@ -43,13 +50,11 @@ const TABS: { id: Tab; label: string }[] = [
   { id: 'undone', label: '🚫 안함' },
 ];
 
-function cls(...names: (string | false | undefined)[]): string {
-  return names.filter(Boolean).join(' ');
-}
-
 /** The main window's root view. Owns the one HomeworkStore of the window. */
 export function MainScreen() {
-  const [store] = useState(() => new HomeworkStore());
+  const [store] = useState(
+    () => new HomeworkStore({ storage: hostStorage(), focusTarget: window, random: globalThis.crypto }),
+  );
   const [doc, setDoc] = useState<StateDocument>(() => store.state);
   const [, setTick] = useState(0);
 
@@ -58,8 +63,6 @@ export function MainScreen() {
   const [globalEditing, setGlobalEditing] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [charDialog, setCharDialog] = useState<CharDialog>(null);
-  const dragSource = useRef<string | null>(null);
-  const [dropTarget, setDropTarget] = useState<string | null>(null);
 
   useEffect(() => {
     const unsubscribe = store.subscribe(() => setDoc(store.state));
@@ -105,35 +108,13 @@ export function MainScreen() {
     if (window.confirm(`'${c.name}' 캐릭터를 삭제할까요?`)) store.removeCharacter(c.id);
   };
 
-  const onDragStart = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
-    if (!editMode) {
-      e.preventDefault();
-      return;
-    }
-    dragSource.current = id;
-    if (e.dataTransfer) {
-      e.dataTransfer.effectAllowed = 'move';
-      e.dataTransfer.setData('text/plain', id);
-    }
-  };
-  const onDragOver = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
-    if (!editMode) return;
-    e.preventDefault();
-    if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
-    if (dragSource.current) setDropTarget(id);
-  };
-  const onDrop = (id: string) => (e: JSX.TargetedDragEvent<HTMLElement>) => {
-    if (!editMode) return;
-    e.preventDefault();
-    const source = dragSource.current;
-    dragSource.current = null;
-    setDropTarget(null);
-    if (source) store.reorderCharacters(source, id);
-  };
-  const onDragEnd = () => {
-    dragSource.current = null;
-    setDropTarget(null);
-  };
+  // Cards move in edit mode only, by drag and drop or by Alt+arrow keys.
+  const reorder = useReorder({
+    enabled: editMode,
+    ids: characters.map((c) => c.id),
+    onMove: (moved, target) => store.reorderCharacters(moved, target),
+    hintId: 'char-reorder-hint',
+  });
 
   const topBar = (
     <header class="topbar">
@@ -205,8 +186,7 @@ export function MainScreen() {
         <span class="pg-figures">{`${totals.daily.done}/${totals.daily.total} (${totals.daily.pct}%)`}</span>
         {dailyContents.map((dc) => {
           const max = dailyContentMax(dc, weekend);
-          const stored = storedAmount(doc.dailyContent?.[dc.id]);
-          const count = Math.min(Math.max(stored, 0), max);
+          const count = shownDailyContent(doc.dailyContent, dc.id, max);
           const done = count >= max;
           const partial = count > 0 && !done;
           return (
@@ -230,7 +210,9 @@ export function MainScreen() {
     <div class="gold-summary">
       <div class="gs-head">
         <span class="gs-title">💰 주간 골드 합계</span>
-        <span class={cls('earners', weeklyGold.earners >= 6 && 'full')}>{`골드 캐릭 ${weeklyGold.earners}/6`}</span>
+        <span class={cls('earners', weeklyGold.earners >= MAX_GOLD_EARNERS && 'full')}>
+          {`골드 캐릭 ${weeklyGold.earners}/${MAX_GOLD_EARNERS}`}
+        </span>
       </div>
       <div class="gs-amounts">
         <span class="gs-total">{`${formatGold(weeklyGold.total + bonus)} G`}</span>
@@ -269,8 +251,8 @@ export function MainScreen() {
       {globalEditing ? (
         <div class="gb-rows">
           {events.map((ev) => {
-            const tradeable = storedAmount(ev.tradeable);
-            const bound = storedAmount(ev.bound);
+            const tradeable = finiteOr(ev.tradeable);
+            const bound = finiteOr(ev.bound);
             return (
               <div class="gb-row" key={ev.id} data-event-id={ev.id}>
                 <input
@@ -322,7 +304,7 @@ export function MainScreen() {
           {events.map((ev) => (
             <span class="gb-item" key={ev.id}>
               <b>{typeof ev.level === 'string' && ev.level !== '' ? ev.level : '레벨?'}</b>
-              {` · 유통 ${formatGold(storedAmount(ev.tradeable))} · 귀속 ${formatGold(storedAmount(ev.bound))}`}
+              {` · 유통 ${formatGold(finiteOr(ev.tradeable))} · 귀속 ${formatGold(finiteOr(ev.bound))}`}
             </span>
           ))}
         </div>
@@ -368,7 +350,7 @@ export function MainScreen() {
     body = (
       <div class="card-grid" style={{ '--cpr': String(columnCount(settings.charsPerRow)) } as JSX.CSSProperties}>
         {characters.map((c) => (
-          <div class={cls('card-slot', dropTarget === c.id && 'drop-target')} key={c.id}>
+          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={c.id}>
             <CharacterCard
               character={c}
               progress={doc.progress}
@@ -380,10 +362,7 @@ export function MainScreen() {
               onToggleVisible={() => store.toggleCharVisible(c.id)}
               onToggleCollapse={() => store.toggleCharCollapse(c.id)}
               onToggleGold={() => toggleGold(c.id)}
-              onDragStart={onDragStart(c.id)}
-              onDragOver={onDragOver(c.id)}
-              onDrop={onDrop(c.id)}
-              onDragEnd={onDragEnd}
+              reorder={reorder.cardProps(c.id)}
             />
           </div>
         ))}
@@ -401,7 +380,10 @@ export function MainScreen() {
           {globalBox}
         </>
       )}
-      <main class="tab-body">{body}</main>
+      <main class="tab-body">
+        {tab === 'homework' && reorder.hint}
+        {body}
+      </main>
       <footer class="footer">{FOOTER}</footer>
 
       {settingsOpen && (

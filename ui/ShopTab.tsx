@@ -1,6 +1,16 @@
-import { useRef, useState } from 'preact/hooks';
-import { stripGoldSuffix, type ShopItem, type ShopSection } from '../model';
+import { useState } from 'preact/hooks';
+import {
+  isTicked,
+  itemShown,
+  itemValueText,
+  sectionCounts,
+  sectionItems,
+  sectionShown,
+  type ShopSection,
+} from '../model';
 import { AddShopItemForm } from './AddShopItemForm';
+import { cls } from './cls';
+import { useReorder, type ReorderAttributes } from './reorder';
 import './ShopTab.css';
 
 export interface ShopTabProps {
@@ -15,26 +25,8 @@ export interface ShopTabProps {
   onReorder(draggedId: string, targetId: string): void;
 }
 
-/** A section is shown unless it is stored as hidden. */
-const sectionVisible = (s: ShopSection) => s.visible !== false;
-/** An entry is listed only when it says so; an entry without the flag counts as hidden. */
-const itemVisible = (it: ShopItem) => it.visible === true;
-const itemsOf = (s: ShopSection): ShopItem[] => (Array.isArray(s.items) ? s.items : []);
-
-/** The short value text shown beside an entry, or '' when there is none. */
-export function itemValueText(it: ShopItem): string {
-  return typeof it.value === 'string' && it.value !== '' ? stripGoldSuffix(it.value) : '';
-}
-
 export function DailyBadge() {
   return <span class="daily-badge">일간</span>;
-}
-
-/** Ticked and visible entries of a section, over its visible entries. */
-export function sectionCounts(s: ShopSection, shop: Record<string, unknown>) {
-  const visible = itemsOf(s).filter(itemVisible);
-  const ticked = visible.filter((it) => shop[it.id] === true).length;
-  return { ticked, visible: visible.length };
 }
 
 /** Body of the weekly exchange tab: one card per exchange section. */
@@ -43,14 +35,20 @@ export function ShopTab(props: ShopTabProps) {
   // View state: dropped with the tab, so it starts afresh on every visit.
   const [arrange, setArrange] = useState(false);
   const [editId, setEditId] = useState<string | null>(null);
-  const dragSource = useRef<string | null>(null);
 
   const flipArrange = () => {
     setArrange(!arrange);
     setEditId(null);
   };
 
-  const shown = arrange ? sections : sections.filter(sectionVisible);
+  const shown = arrange ? sections : sections.filter(sectionShown);
+  // Cards move in arrange mode only, by drag and drop or by Alt+arrow keys.
+  const reorder = useReorder({
+    enabled: arrange,
+    ids: shown.map((s) => s.id),
+    onMove: (moved, target) => props.onReorder(moved, target),
+    hintId: 'shop-reorder-hint',
+  });
 
   return (
     <div class="shop-tab">
@@ -66,7 +64,7 @@ export function ShopTab(props: ShopTabProps) {
           <div class="shop-visibility-title">표시할 카드</div>
           <div class="chips">
             {sections.map((s) => {
-              const on = sectionVisible(s);
+              const on = sectionShown(s);
               return (
                 <button
                   type="button"
@@ -83,6 +81,7 @@ export function ShopTab(props: ShopTabProps) {
         </div>
       )}
 
+      {reorder.hint}
       {shown.length > 0 && (
         <div class="shop-cards">
           {shown.map((s) => (
@@ -94,17 +93,8 @@ export function ShopTab(props: ShopTabProps) {
               editing={editId === s.id}
               props={props}
               onEditToggle={() => setEditId(editId === s.id ? null : s.id)}
-              onDragStart={() => {
-                dragSource.current = s.id;
-              }}
-              onDragEnd={() => {
-                dragSource.current = null;
-              }}
-              onDrop={() => {
-                const from = dragSource.current;
-                dragSource.current = null;
-                if (from !== null) props.onReorder(from, s.id);
-              }}
+              reorder={reorder.cardProps(s.id)}
+              dropTarget={reorder.dropTarget === s.id}
             />
           ))}
         </div>
@@ -120,46 +110,29 @@ interface SectionCardProps {
   editing: boolean;
   props: ShopTabProps;
   onEditToggle(): void;
-  onDragStart(): void;
-  onDragEnd(): void;
-  onDrop(): void;
+  /** Drag and keyboard reordering of the card, used in arrange mode. */
+  reorder: ReorderAttributes;
+  /** A dragged card is over this one. */
+  dropTarget: boolean;
 }
 
-function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, onDragStart, onDragEnd, onDrop }: SectionCardProps) {
+function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, reorder, dropTarget }: SectionCardProps) {
   const { ticked, visible } = sectionCounts(s, shop);
-  const hidden = !sectionVisible(s);
+  const hidden = !sectionShown(s);
   const complete = visible > 0 && ticked === visible;
   const collapsed = s.collapsed === true;
-  const items = itemsOf(s);
-  const cls = ['shop-card', hidden ? 'hidden-card' : '', complete ? 'complete' : '', collapsed ? 'collapsed' : '', arrange ? 'arrange' : '']
-    .filter(Boolean)
-    .join(' ');
+  const items = sectionItems(s);
+  const classes = cls(
+    'shop-card',
+    hidden && 'hidden-card',
+    complete && 'complete',
+    collapsed && 'collapsed',
+    arrange && 'arrange',
+    dropTarget && 'drop-target',
+  );
 
   return (
-    <section
-      class={cls}
-      data-section={s.id}
-      draggable={arrange}
-      onDragStart={(e) => {
-        if (!arrange) {
-          e.preventDefault();
-          return;
-        }
-        e.dataTransfer?.setData('text/plain', s.id);
-        if (e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
-        onDragStart();
-      }}
-      onDragEnd={onDragEnd}
-      onDragOver={(e) => {
-        // Accepting a drop means cancelling the default of dragover.
-        if (arrange) e.preventDefault();
-      }}
-      onDrop={(e) => {
-        if (!arrange) return;
-        e.preventDefault();
-        onDrop();
-      }}
-    >
+    <section class={classes} data-section={s.id} {...reorder}>
       <div class="shop-card-head">
         <div class="shop-card-titles">
           <div class="shop-card-title-line">
@@ -203,8 +176,8 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
               <div class="shop-edit-row" key={it.id}>
                 <button
                   type="button"
-                  class={itemVisible(it) ? 'shop-edit-item visible-on' : 'shop-edit-item'}
-                  aria-pressed={itemVisible(it)}
+                  class={itemShown(it) ? 'shop-edit-item visible-on' : 'shop-edit-item'}
+                  aria-pressed={itemShown(it)}
                   onClick={() => props.onToggleItemVisible(s.id, it.id)}
                 >
                   <span class="shop-item-name">
@@ -228,8 +201,8 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
           </div>
         ) : (
           <div class="shop-items">
-            {items.filter(itemVisible).map((it) => {
-              const done = shop[it.id] === true;
+            {items.filter(itemShown).map((it) => {
+              const done = isTicked(shop, it.id);
               return (
                 <button
                   type="button"

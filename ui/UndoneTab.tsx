@@ -2,14 +2,16 @@ import { useMemo } from 'preact/hooks';
 import {
   computeUnearnedGold,
   formatGold,
-  taskById,
+  itemValueText,
+  levelText,
+  shownName,
+  undoneExchanges,
+  undoneHomework,
   type Character,
-  type ShopItem,
   type ShopSection,
   type StateDocument,
-  type TaskDef,
 } from '../model';
-import { DailyBadge, itemValueText } from './ShopTab';
+import { DailyBadge } from './ShopTab';
 import './UndoneTab.css';
 
 export interface UndoneTabProps {
@@ -18,61 +20,6 @@ export interface UndoneTabProps {
   shopSections: ShopSection[];
   shop: StateDocument['shop'];
   order: string;
-}
-
-export interface UndoneTask {
-  task: TaskDef;
-  /** Stored count cut to the task's maximum. */
-  count: number;
-}
-
-export interface UndoneCharacter {
-  character: Character;
-  tasks: UndoneTask[];
-}
-
-export interface UndoneSection {
-  section: ShopSection;
-  items: ShopItem[];
-}
-
-/** Per character, in the given order, the enabled tasks not yet done; characters with none are left out. */
-export function undoneHomework(characters: Character[], progress: StateDocument['progress']): UndoneCharacter[] {
-  const out: UndoneCharacter[] = [];
-  for (const c of characters) {
-    const counts = (progress && progress[c.id]) || {};
-    const tasks: UndoneTask[] = [];
-    for (const id of Array.isArray(c.enabled) ? c.enabled : []) {
-      const task = taskById(id);
-      if (!task) continue;
-      const raw = counts[id];
-      const stored = typeof raw === 'number' && Number.isFinite(raw) ? raw : 0;
-      const count = Math.min(Math.max(stored, 0), task.maxCount);
-      if (count < task.maxCount) tasks.push({ task, count });
-    }
-    if (tasks.length > 0) out.push({ character: c, tasks });
-  }
-  return out;
-}
-
-/** Per visible section, its visible entries without a tick; sections with none are left out. */
-export function undoneExchanges(sections: ShopSection[], shop: Record<string, unknown>): UndoneSection[] {
-  const out: UndoneSection[] = [];
-  for (const section of sections) {
-    if (section.visible === false) continue;
-    const items = (Array.isArray(section.items) ? section.items : []).filter(
-      (it) => it.visible === true && shop[it.id] !== true,
-    );
-    if (items.length > 0) out.push({ section, items });
-  }
-  return out;
-}
-
-/** The name a card is headed by: the name, or for a hidden name the item level, or "비공개". */
-export function shownName(c: Character): string {
-  if (c.visible !== false) return c.name;
-  const level = c.itemLevel == null ? '' : String(c.itemLevel);
-  return level !== '' ? level : '비공개';
 }
 
 /** Body of the undone tab: what is still open in the current periods. Reads only. */
@@ -93,7 +40,7 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
               <div class="undone-card-head">
                 <div class="undone-card-titles">
                   <div class="undone-card-name">{shownName(c)}</div>
-                  <div class="undone-card-meta">Lv.{c.itemLevel ?? ''}</div>
+                  <div class="undone-card-meta">Lv.{levelText(c)}</div>
                 </div>
                 <span class="undone-card-count">{tasks.length}개</span>
               </div>

@@ -1,13 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { Character } from '../model';
 import {
   addRequests,
   amountFromInput,
-  cardTaskGroups,
-  columnCount,
   initialLevel,
-  shownCount,
-  shownName,
   swapRaidTasks,
   toggleCategory,
   toggleInList,
@@ -111,23 +106,6 @@ describe('toggleInList and toggleCategory', () => {
   });
 });
 
-describe('cardTaskGroups', () => {
-  it('groups in category order, keeps the enabled order inside a group and skips unknown ids', () => {
-    const groups = cardTaskGroups(['kamen', 'raid:지평 1단', 'milestone', 'nope', 'guardian', 'abyss-dungeon', 'chaos']);
-    expect(groups.map((g) => [g.category, g.tasks.map((t) => t.id)])).toEqual([
-      ['일일', ['guardian', 'chaos']],
-      ['주간', ['milestone', 'abyss-dungeon']],
-      ['주간 레이드', ['raid:지평 1단']],
-      ['군단장 레이드', ['kamen']],
-    ]);
-  });
-
-  it('draws nothing for an absent or empty list', () => {
-    expect(cardTaskGroups(undefined)).toEqual([]);
-    expect(cardTaskGroups([])).toEqual([]);
-  });
-});
-
 describe('small readers', () => {
   it.each([
     ['', 0],
@@ -137,37 +115,6 @@ describe('small readers', () => {
     ['-300', -300],
   ])('amountFromInput(%j) = %d', (text, want) => {
     expect(amountFromInput(text)).toBe(want);
-  });
-
-  it.each([
-    [3, 3],
-    [1, 1],
-    [10, 10],
-    [0, 3],
-    [11, 3],
-    [2.5, 3],
-    ['4', 3],
-    [undefined, 3],
-  ])('columnCount(%j) = %d', (v, want) => {
-    expect(columnCount(v)).toBe(want);
-  });
-
-  it('shownCount cuts to the maximum and ignores unreadable counts', () => {
-    const task = { id: 'abyss-dungeon', name: '', type: 'weekly' as const, category: '주간' as const, maxCount: 14 };
-    expect(shownCount({ 'abyss-dungeon': 7 }, task)).toBe(7);
-    expect(shownCount({ 'abyss-dungeon': 30 }, task)).toBe(14);
-    expect(shownCount({ 'abyss-dungeon': 'x' }, task)).toBe(0);
-    expect(shownCount({ 'abyss-dungeon': -2 }, task)).toBe(0);
-    expect(shownCount(undefined, task)).toBe(0);
-  });
-
-  it.each([
-    [{ name: '아크', visible: true, itemLevel: '1700' }, '아크'],
-    [{ name: '아크', visible: false, itemLevel: '1700' }, '1700'],
-    [{ name: '아크', visible: false, itemLevel: '' }, '비공개'],
-    [{ name: '', visible: true, itemLevel: '1700' }, ''],
-  ])('shownName(%j) = %j', (c, want) => {
-    expect(shownName(c as Character)).toBe(want);
   });
 
   it('addRequests lists levels above 0 in gold-table order', () => {

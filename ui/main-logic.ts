@@ -2,10 +2,9 @@
 import {
   bracketLevels,
   categoryOrder,
+  finiteOr,
   raidTaskIdsForLevel,
-  taskById,
   taskCatalog,
-  type Character,
   type TaskCategory,
   type TaskDef,
 } from '../model';
@@ -13,14 +12,7 @@ import {
 /** A number field's text as a gold amount: empty or unreadable input is 0. */
 export function amountFromInput(text: string): number {
   const t = text.trim();
-  if (t === '') return 0;
-  const n = Number(t);
-  return Number.isFinite(n) ? n : 0;
-}
-
-/** A stored amount for display: anything that is not a finite number counts as 0. */
-export function storedAmount(v: unknown): number {
-  return typeof v === 'number' && Number.isFinite(v) ? v : 0;
+  return t === '' ? 0 : finiteOr(Number(t));
 }
 
 const DECIMAL = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
@@ -72,49 +64,6 @@ export function toggleCategory(bulk: readonly string[], categoryIds: readonly st
     return bulk.filter((id) => !drop.has(id));
   }
   return [...bulk, ...categoryIds.filter((id) => !bulk.includes(id))];
-}
-
-/**
- * A character's enabled tasks as catalog entries, unknown ids skipped, grouped by
- * category order with the enabled order kept inside each group.
- */
-export function cardTaskGroups(enabled: readonly string[] | undefined): { category: TaskCategory; tasks: TaskDef[] }[] {
-  const tasks: TaskDef[] = [];
-  for (const id of Array.isArray(enabled) ? enabled : []) {
-    const t = typeof id === 'string' ? taskById(id) : undefined;
-    if (t) tasks.push(t);
-  }
-  return categoryOrder
-    .map((category) => ({ category, tasks: tasks.filter((t) => t.category === category) }))
-    .filter((g) => g.tasks.length > 0);
-}
-
-/** The stored count of a task, cut to its maximum; anything unreadable counts as 0. */
-export function shownCount(counts: Record<string, unknown> | undefined, task: TaskDef): number {
-  const raw = counts ? counts[task.id] : undefined;
-  const n = typeof raw === 'number' && Number.isFinite(raw) && raw > 0 ? raw : 0;
-  return Math.min(n, task.maxCount);
-}
-
-/** The item level as text; stored documents may carry a number or nothing. */
-export function levelText(c: Pick<Character, 'itemLevel'>): string {
-  const v = c.itemLevel as unknown;
-  if (typeof v === 'string') return v;
-  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
-  return '';
-}
-
-/** The name shown for a character: its name, or while hidden its level, or "비공개". */
-export function shownName(c: Pick<Character, 'name' | 'visible' | 'itemLevel'>): string {
-  if (c.visible !== false) return typeof c.name === 'string' ? c.name : String(c.name ?? '');
-  return levelText(c) || '비공개';
-}
-
-/** The card grid's column count: a whole number from 1 to 10, else 3. */
-export function columnCount(charsPerRow: unknown): number {
-  return typeof charsPerRow === 'number' && Number.isInteger(charsPerRow) && charsPerRow >= 1 && charsPerRow <= 10
-    ? charsPerRow
-    : 3;
 }
 
 /** The add dialog's result: levels with a count above 0, in gold-table order. */

@@ -1,0 +1,57 @@
+// The overlay window's reading of the stored document. The overlay never writes
+// and never normalises: it parses the text as it stands, and whatever shape it
+// finds, draws figures from what it can read.
+import { computeUnearnedGold, countUndoneDaily } from './aggregates';
+import { STORAGE_KEY, defaultOverlayConfig } from './document';
+import type { Character, OverlayConfig, StateDocument, StorageLike, UnearnedGold } from './types';
+import { isRecord, sortedByOrder, textOf } from './util';
+
+/**
+ * The stored document as parsed JSON, or null when there is no storage, nothing or
+ * an empty text is stored, the storage cannot be read or the text is not JSON. No
+ * normalising: the value is as stored.
+ */
+export function readStoredDocument(storage: Pick<StorageLike, 'getItem'> | null | undefined): unknown {
+  try {
+    if (!storage) return null;
+    const text = storage.getItem(STORAGE_KEY);
+    if (text === null || text === undefined || text === '') return null;
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+/** The default overlay configuration overlaid field by field with the stored `settings.overlay`. */
+export function effectiveOverlayConfig(doc: unknown): OverlayConfig {
+  const base = defaultOverlayConfig();
+  const settings = isRecord(doc) ? doc.settings : undefined;
+  const stored = isRecord(settings) ? settings.overlay : undefined;
+  return isRecord(stored) ? ({ ...base, ...stored } as OverlayConfig) : base;
+}
+
+/** The overlay's figures: the unearned gold with its ranking, and the undone dailies. */
+export interface OverlayFigures {
+  unearned: UnearnedGold;
+  undoneDaily: number;
+}
+
+/**
+ * The overlay's figures from a document as stored: its characters that are records,
+ * in display order, and its progress (absent or unreadable parts count as none).
+ * Null when the document is not a record.
+ */
+export function storedFigures(doc: unknown): OverlayFigures | null {
+  if (!isRecord(doc)) return null;
+  try {
+    const list = Array.isArray(doc.characters) ? doc.characters.filter(isRecord) : [];
+    const characters = sortedByOrder(list).map((c) => ({ ...c, id: textOf(c.id) }) as unknown as Character);
+    const progress = doc.progress as StateDocument['progress'];
+    return {
+      unearned: computeUnearnedGold(characters, progress),
+      undoneDaily: countUndoneDaily(characters, progress),
+    };
+  } catch {
+    return null;
+  }
+}
