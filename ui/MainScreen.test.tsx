@@ -166,6 +166,43 @@ describe('MainScreen edit mode', () => {
   });
 });
 
+describe('MainScreen card order', () => {
+  const names = () => stored().characters.map((c: Character) => [c.name, c.order]);
+  const card = (name: string) => cards().find((c) => (c.querySelector('.cc-name-input') as HTMLInputElement).value === name)!;
+
+  it.each([
+    // A drag of `moved` onto `target`, and the keys that move the same card one place towards it.
+    { what: 'towards the end', moved: '캐릭1', target: '캐릭2', key: 'ArrowRight', want: ['캐릭2', '캐릭1', '캐릭3'] },
+    { what: 'towards the start', moved: '캐릭3', target: '캐릭2', key: 'ArrowLeft', want: ['캐릭1', '캐릭3', '캐릭2'] },
+  ])('Alt+arrow in edit mode moves a card $what exactly as a drag onto its neighbour does', ({ moved, target, key, want }) => {
+    const expected = want.map((n, i) => [n, i]);
+    seed({ characters: [char(1), char(2), char(3)] });
+    const first = render(<MainScreen />);
+    fireEvent.click(button('✎ 편집'));
+    fireEvent.dragStart(card(moved));
+    fireEvent.dragOver(card(target));
+    fireEvent.drop(card(target));
+    expect(names()).toEqual(expected);
+    first.unmount();
+
+    seed({ characters: [char(1), char(2), char(3)] });
+    render(<MainScreen />);
+    // Outside edit mode the cards are not focusable and the keys move nothing.
+    expect(cards()[0].hasAttribute('tabindex')).toBe(false);
+    fireEvent.keyDown(cards()[0], { key: 'ArrowRight', altKey: true });
+    expect(names()).toEqual([['캐릭1', 0], ['캐릭2', 1], ['캐릭3', 2]]);
+    fireEvent.click(button('✎ 편집'));
+    const el = card(moved);
+    expect(el.tabIndex).toBe(0);
+    expect(document.getElementById(el.getAttribute('aria-describedby')!)!.textContent).toBe('Alt+화살표로 순서 변경');
+    el.focus();
+    fireEvent.keyDown(el, { key, altKey: true });
+    expect(names()).toEqual(expected);
+    expect(cards().map((c) => (c.querySelector('.cc-name-input') as HTMLInputElement).value)).toEqual(want);
+    expect(document.activeElement).toBe(card(moved));
+  });
+});
+
 describe('MainScreen global gold events', () => {
   it('adding opens the edit form; fields update the event; deleting the last hides the box', () => {
     seed({ characters: [char(1)] });

@@ -220,6 +220,29 @@ describe('ShopTab arrange mode', () => {
   });
 });
 
+describe('ShopTab card order from the keyboard', () => {
+  it('in arrange mode a focused card moves one place with Alt+arrow keys, hidden cards included', () => {
+    const s = setup();
+    // Outside arrange mode: not focusable, no hint, the keys do nothing.
+    expect(card('a')!.hasAttribute('tabindex')).toBe(false);
+    fireEvent.keyDown(card('a')!, { key: 'ArrowRight', altKey: true });
+    expect(s.onReorder).not.toHaveBeenCalled();
+
+    fireEvent.click(arrangeButton());
+    expect(card('b')!.tabIndex).toBe(0);
+    expect(document.getElementById(card('b')!.getAttribute('aria-describedby')!)!.textContent).toBe('Alt+화살표로 순서 변경');
+    fireEvent.keyDown(card('a')!, { key: 'ArrowRight', altKey: true });
+    expect(s.onReorder).toHaveBeenLastCalledWith('a', 'b');
+    fireEvent.keyDown(card('c')!, { key: 'ArrowLeft', altKey: true });
+    expect(s.onReorder).toHaveBeenLastCalledWith('c', 'b');
+    fireEvent.keyDown(card('c')!, { key: 'ArrowRight', altKey: true });
+    expect(s.onReorder).toHaveBeenCalledTimes(2);
+    // An entry button inside the card keeps its own keys.
+    fireEvent.keyDown(within(card('a')!).getAllByRole('button')[0], { key: 'ArrowRight', altKey: true });
+    expect(s.onReorder).toHaveBeenCalledTimes(2);
+  });
+});
+
 describe('ShopTab item editing', () => {
   const editButton = (id: string) => within(card(id)!).getByRole('button', { name: /항목 편집/ });
 

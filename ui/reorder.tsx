@@ -37,6 +37,7 @@ export interface ReorderAttributes {
   'aria-describedby'?: string;
   'data-reorder-card'?: string;
   onDragStart?: DragHandler;
+  onDragEnter?: DragHandler;
   onDragOver?: DragHandler;
   onDragLeave?: DragHandler;
   onDrop?: DragHandler;
@@ -138,6 +139,11 @@ export function useReorder(options: ReorderOptions): Reorder {
           e.dataTransfer.effectAllowed = 'move';
           e.dataTransfer.setData(CARD_DRAG_TYPE, id);
         }
+      },
+      onDragEnter: (e) => {
+        if (!latest.current.enabled || source.current === null) return;
+        e.preventDefault();
+        setOver(id);
       },
       onDragOver: (e) => {
         // Accepting a drop means cancelling the default of dragover.

@@ -191,6 +191,67 @@ describe('main screen in the browser', () => {
     expect(await page.textContent('.char-card >> nth=1 >> .cc-name')).toBe('1720');
   });
 
+  it('a dragged card lands on cards only, its highlight follows it, and Alt+arrows move a focused card', async () => {
+    const chars = ['A', 'B', 'C'].map((n, i) => character({ id: `id-${n}`, name: n, itemLevel: '1700', order: i }));
+    await seed(page, { characters: chars, globalEvents: [{ id: 'g', level: '', tradeable: 0, bound: 0 }] });
+    await page.goto(s.server.url);
+    await page.waitForSelector('.char-card');
+    await page.click('.gb-edit');
+    await page.click('text=✎ 편집');
+    // What a drag carries, and the drops left to the browser's own handling (a text field inserts the text).
+    await page.evaluate(() => {
+      const w = window as unknown as { dragged: string[]; unhandled: string[] };
+      w.unhandled = [];
+      document.addEventListener('dragstart', (e) => {
+        w.dragged = [...(e.dataTransfer?.types ?? [])];
+      });
+      document.addEventListener('drop', (e) => {
+        if (!e.defaultPrevented) w.unhandled.push((e.target as HTMLElement).className);
+      });
+    });
+
+    // Dropped on the event's level field, a card leaves no text there and nothing moves.
+    await page.dragAndDrop('.char-card >> nth=0', '.gb-level');
+    expect(await page.evaluate(() => (window as unknown as { unhandled: string[] }).unhandled)).toEqual([]);
+    expect(await page.inputValue('.gb-level')).toBe('');
+    let doc = await storedDoc(page);
+    expect(doc.globalEvents[0].level).toBe('');
+    expect(await page.evaluate(() => (window as unknown as { dragged: string[] }).dragged)).toEqual([
+      'application/x-qorvane-card',
+    ]);
+    expect(await cardNames(page)).toEqual(['A', 'B', 'C']);
+
+    // The highlight is on the card under the drag only, and gone once the drag leaves the cards.
+    const highlighted = () => page.$$eval('.card-slot.drop-target .cc-name-input', (els) => els.map((e) => (e as HTMLInputElement).value));
+    await page.hover('.char-card >> nth=0 >> .cc-progress');
+    await page.mouse.down();
+    await page.hover('.char-card >> nth=2 >> .cc-progress');
+    await page.hover('.char-card >> nth=2 >> .cc-gold');
+    await expect.poll(highlighted).toEqual(['C']);
+    await page.hover('.footer');
+    await page.hover('.footer', { position: { x: 5, y: 5 } });
+    await expect.poll(highlighted).toEqual([]);
+    await page.mouse.up();
+    expect(await cardNames(page)).toEqual(['A', 'B', 'C']);
+
+    // From the keyboard: the focused card moves one place per key and keeps the focus.
+    await page.focus('.char-card >> nth=0');
+    await page.keyboard.press('Alt+ArrowRight');
+    await expect.poll(() => cardNames(page)).toEqual(['B', 'A', 'C']);
+    await page.keyboard.press('Alt+ArrowRight');
+    await expect.poll(() => cardNames(page)).toEqual(['B', 'C', 'A']);
+    await page.keyboard.press('Alt+ArrowUp');
+    await expect.poll(() => cardNames(page)).toEqual(['B', 'A', 'C']);
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.charId)).toBe('id-A');
+    doc = await storedDoc(page);
+    expect(doc.characters.map((c: SeedChar) => [c.name, c.order])).toEqual([
+      ['B', 0],
+      ['A', 1],
+      ['C', 2],
+    ]);
+    expect(await page.evaluate(() => location.href)).toBe(s.server.url);
+  });
+
   it('global gold events: add, edit fields, view line, delete hides the box', async () => {
     await seed(page, { characters: [character({ id: 'a', name: '아크', itemLevel: '1700', order: 0 })] });
     await page.goto(s.server.url);

@@ -88,8 +88,17 @@ describe('weekly exchange tab', () => {
     // Still drawn while arranging, faded.
     expect(await page.locator(card('event')).evaluate((e) => getComputedStyle(e).opacity)).toBe('0.5');
 
+    await page.evaluate(() => {
+      document.addEventListener('dragstart', (e) => {
+        (window as unknown as { dragged: string[] }).dragged = [...(e.dataTransfer?.types ?? [])];
+      });
+    });
     // Drag "estate" onto "guild": moved towards the end it lands just after it.
     await dragCard(page, 'estate', 'guild');
+    // The card travels under the program's own drag type, never as text.
+    expect(await page.evaluate(() => (window as unknown as { dragged: string[] }).dragged)).toEqual([
+      'application/x-qorvane-card',
+    ]);
     await page.waitForFunction(() => document.querySelector('.shop-card')?.getAttribute('data-section') !== 'estate');
     expect(await drawnCards(page)).toEqual(['single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage', 'gem-box']);
     expect((await stored(page)).shopSections.map((x) => x.id)).toEqual([
@@ -106,6 +115,28 @@ describe('weekly exchange tab', () => {
     await page.waitForFunction(() => document.querySelector('.shop-card')?.getAttribute('data-section') === 'gem-box');
     expect(await drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
     await screenshot(page, 'shop-arrange');
+
+    // The drop highlight follows the drag and is gone once it leaves the cards.
+    const highlighted = () => page.$$eval('.shop-card.drop-target', (els) => els.map((e) => (e as HTMLElement).dataset.section));
+    await page.locator(card('voyage')).locator('.shop-card-title').hover();
+    await page.mouse.down();
+    await page.locator(card('guild')).locator('.shop-card-title').hover();
+    await page.locator(card('guild')).locator('.shop-count').hover();
+    await expect.poll(highlighted).toEqual(['guild']);
+    await page.locator('.shop-toolbar').hover({ position: { x: 600, y: 10 } });
+    await page.locator('.shop-toolbar').hover({ position: { x: 610, y: 12 } });
+    await expect.poll(highlighted).toEqual([]);
+    await page.mouse.up();
+    expect(await drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
+
+    // From the keyboard a focused card moves one place at a time, like a drag onto its neighbour.
+    await page.locator(card('gem-box')).focus();
+    await page.keyboard.press('Alt+ArrowRight');
+    await expect.poll(() => drawnCards(page)).toEqual(['single-medal', 'gem-box', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.section)).toBe('gem-box');
+    await page.keyboard.press('Alt+ArrowLeft');
+    await expect.poll(() => drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
+    expect((await stored(page)).shopSections.map((x) => x.id)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
 
     await page.getByRole('button', { name: '정렬·노출 편집 완료' }).click();
     expect(await drawnCards(page)).toEqual(['gem-box', 'single-medal', 'guild', 'estate', 'raid-mat', 'voyage']);
