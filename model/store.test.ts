@@ -102,6 +102,49 @@ describe('start-up', () => {
   });
 });
 
+describe('what the host passes', () => {
+  const host = globalThis as unknown as { localStorage?: unknown; window?: unknown };
+  afterEach(() => {
+    delete host.localStorage;
+    delete host.window;
+  });
+
+  it('touches no host globals: without storage the document lives in memory, without a focus source no listener', () => {
+    const pageStorage = new FakeStorage({ [STORAGE_KEY]: JSON.stringify({ ...defaultDocument(), characters: [char('x')] }) });
+    const pageWindow = new FakeFocus();
+    host.localStorage = pageStorage;
+    host.window = pageWindow;
+    const store = new HomeworkStore({ random: globalThis.crypto });
+    stores.push(store);
+    expect(store.state.characters).toEqual([]);
+    store.addGlobalEvent();
+    expect(store.state.globalEvents).toHaveLength(1);
+    expect(pageStorage.writes).toEqual([]);
+    expect(pageWindow.count).toBe(0);
+  });
+
+  it('makes new ids only from the random source it is given', () => {
+    const uuids = ['11111111-1111-4111-8111-111111111111', '22222222-2222-4222-8222-222222222222'];
+    const store = new HomeworkStore({ storage: new FakeStorage(), random: { randomUUID: () => uuids.shift()! } });
+    stores.push(store);
+    store.addCharactersAtLevels([{ level: 1700, count: 1 }]);
+    store.addGlobalEvent();
+    expect(store.state.characters[0].id).toBe('11111111-1111-4111-8111-111111111111');
+    expect(store.state.globalEvents[0].id).toBe('22222222-2222-4222-8222-222222222222');
+  });
+
+  it('without a random source an operation that needs a new id fails and changes nothing', () => {
+    const storage = new FakeStorage();
+    const store = new HomeworkStore({ storage });
+    stores.push(store);
+    const before = store.state;
+    expect(() => store.addGlobalEvent()).toThrow('no random source for ids');
+    expect(store.state).toBe(before);
+    store.toggleShop('estate-coin');
+    expect(store.state.shop).toEqual({ 'estate-coin': true });
+  });
+});
+
 describe('observers', () => {
   it('replaces the state object on each change and stops telling after unsubscribe', () => {
     const { store } = open(new FakeStorage());
