@@ -59,6 +59,7 @@ export {
   itemShown,
   itemValueText,
   levelText,
+  nameVisible,
   progressFor,
   sectionCounts,
   sectionItems,

@@ -53,6 +53,11 @@ export function levelText(c: Pick<Character, 'itemLevel'>): string {
   return textOf(c.itemLevel);
 }
 
+/** Whether a character's name is shown: anything stored as `visible` other than false counts as shown. */
+export function nameVisible(c: Pick<Character, 'visible'>): boolean {
+  return c.visible !== false;
+}
+
 /**
  * The name a character is shown by: its name while the name is visible (anything
  * stored as `visible` other than false counts as visible), else its item level,
@@ -60,7 +65,7 @@ export function levelText(c: Pick<Character, 'itemLevel'>): string {
  * number reads as empty.
  */
 export function shownName(c: Pick<Character, 'name' | 'visible' | 'itemLevel'>): string {
-  if (c.visible !== false) return textOf(c.name);
+  if (nameVisible(c)) return textOf(c.name);
   return levelText(c) || '비공개';
 }
 

@@ -5,6 +5,7 @@ import {
   computeCharacterProgress,
   formatGold,
   levelText,
+  nameVisible as isNameVisible,
   progressFor,
   shownCount,
   shownName,
@@ -34,7 +35,7 @@ export interface CharacterCardProps {
 function CharacterCardView(props: CharacterCardProps) {
   const { character: c, progress, editMode } = props;
   const level = levelText(c);
-  const nameVisible = c.visible !== false;
+  const nameVisible = isNameVisible(c);
   const name = shownName(c);
   const levelLabel = level ? `Lv.${level}` : '레벨 미설정';
   const metaParts = [nameVisible || editMode ? levelLabel : '', typeof c.cls === 'string' ? c.cls : ''].filter(Boolean);

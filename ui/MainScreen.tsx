@@ -15,6 +15,7 @@ import {
   isWeekend,
   msUntilDailyReset,
   msUntilWeeklyReset,
+  nameVisible,
   shownDailyContent,
   sortedByOrder,
   type Character,
@@ -99,7 +100,7 @@ export function MainScreen() {
 
   const weekend = isWeekend();
   const hasChars = characters.length > 0;
-  const allNamesVisible = characters.every((c) => c.visible !== false);
+  const allNamesVisible = characters.every(nameVisible);
 
   const toggleGold = (id: string) => {
     if (!store.toggleGold(id)) window.alert(GOLD_REFUSAL);
