@@ -129,6 +129,7 @@ export WINEPREFIX=$WINE_DIR/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+stop_wine  # a server left by an interrupted run would refuse a second one
 trap stop_wine EXIT
 wineserver -p >/dev/null 2>&1 </dev/null || fail "wineserver did not start"
 wine cmd /c exit >>"$LOG" 2>&1 </dev/null || fail "Wine could not start (prefix $WINEPREFIX)"
