@@ -25,8 +25,8 @@ count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
   line=$(tr -d '\r' <"$2" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
   bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-  # No summary line: the build or the run failed before the tests.
-  if [ -z "$line" ]; then total=0; bad=1; fi
+  # No summary line: the build or the run failed before the tests (one failure, nothing passed).
+  if [ -z "$line" ]; then total=1; bad=1; fi
   passed=$((passed + total - bad)); failed=$((failed + bad))
   if [ "$3" -ne 0 ] || [ "$bad" -ne 0 ]; then failed_suites+=("$1"); fi
 }
