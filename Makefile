@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build/cmake
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps web build run test test-cpp test-unit test-browser test-desktop test-package bench fuzz package clean
+.PHONY: all deps web build run test test-cpp test-windows test-unit test-browser test-desktop test-package bench fuzz package clean
 
 all: build
 
@@ -24,6 +24,10 @@ test: build
 
 test-cpp test-unit test-browser test-desktop test-package: build
 	@scripts/test.sh $(subst test-,,$@)
+
+# The Windows cross-build of the core needs only the interface build.
+test-windows: web
+	@scripts/test.sh windows
 
 fuzz: deps
 	@scripts/fuzz.sh

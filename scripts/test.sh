@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every test suite (or the ones named: cpp unit browser desktop package) and ends with
-# one summary line of all tests: "tests: N passed, M failed".
+# Runs every test suite (or the ones named: cpp windows unit browser desktop package) and ends
+# with one summary line of all tests: "tests: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 RESULTS=build/test-results
 mkdir -p "$RESULTS"
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(cpp unit browser desktop package)
+[ ${#suites[@]} -gt 0 ] || suites=(cpp windows unit browser desktop package)
 
 passed=0
 failed=0
@@ -18,6 +18,17 @@ count_vitest() {  # $1: json report
     const failedFiles = (r.testResults || []).filter(f => f.status === "failed" && (f.assertionResults || []).length === 0).length;
     console.log(r.numPassedTests, r.numFailedTests + failedFiles);
   ' "$1" 2>/dev/null || echo "0 1"
+}
+
+count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
+  local line total bad
+  line=$(tr -d '\r' <"$2" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  # No summary line: the build or the run failed before the tests (one failure, nothing passed).
+  if [ -z "$line" ]; then total=1; bad=1; fi
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+  if [ "$3" -ne 0 ] || [ "$bad" -ne 0 ]; then failed_suites+=("$1"); fi
 }
 
 run_vitest() {  # $1: suite name, $2: config
@@ -36,15 +47,13 @@ for suite in "${suites[@]}"; do
   echo "=== $suite"
   case "$suite" in
     cpp)
-      out="$RESULTS/ctest.log"
-      ctest --test-dir build/cmake --output-on-failure -j "$(nproc)" 2>&1 | tee "$out"
-      rc=${PIPESTATUS[0]}
-      line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -1)
-      total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-      bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-      if [ -z "$line" ]; then total=0; bad=1; fi
-      passed=$((passed + total - bad)); failed=$((failed + bad))
-      if [ "$rc" -ne 0 ] || [ "$bad" -ne 0 ]; then failed_suites+=(cpp); fi
+      ctest --test-dir build/cmake --output-on-failure -j "$(nproc)" 2>&1 | tee "$RESULTS/ctest.log"
+      count_ctest cpp "$RESULTS/ctest.log" "${PIPESTATUS[0]}"
+      ;;
+    windows)
+      # The core and its unit tests cross-compiled for Windows, run under Wine.
+      scripts/windows-core.sh 2>&1 | tee "$RESULTS/windows.log"
+      count_ctest windows "$RESULTS/windows.log" "${PIPESTATUS[0]}"
       ;;
     unit)
       # The TypeScript check is part of this suite: a type error fails it.

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "sha256.h"
 
@@ -65,12 +68,19 @@ TEST(Base64, KnownVectors) {
 class EmbedAssetsTool : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "embed-assets-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    // A fresh folder of its own (mkdtemp does not exist on Windows).
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+      fs::path candidate = fs::temp_directory_path() / ("embed-assets-" + std::to_string(random()));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) root_ = candidate;
+    }
+    ASSERT_FALSE(root_.empty()) << "no temporary folder";
     web_ = root_ / "web";
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
 
   void write(const std::string& rel, const std::string& content) {
     fs::create_directories((web_ / rel).parent_path());
@@ -89,8 +99,14 @@ class EmbedAssetsTool : public ::testing::Test {
     std::string output;
   };
   Run run(const fs::path& dir) {
+#ifdef _WIN32
+    // cmd.exe drops the outermost pair of quotes of a command line that starts with one.
+    std::string cmd = std::string("\"\"") + EMBED_ASSETS_TOOL + "\" \"" + dir.string() + "\" \"" +
+                      (root_ / "out.cpp").string() + "\" 2>&1\"";
+#else
     std::string cmd = std::string("'") + EMBED_ASSETS_TOOL + "' '" + dir.string() + "' '" + (root_ / "out.cpp").string() +
                       "' 2>&1";
+#endif
     Run r{-1, {}};
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
@@ -98,7 +114,11 @@ class EmbedAssetsTool : public ::testing::Test {
     std::size_t n;
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
     int status = pclose(pipe);
+#ifdef _WIN32
+    r.status = status;  // the command's exit code
+#else
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return r;
   }
   std::string output() {
