@@ -8,7 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
 OUT=build/fuzz
-TARGETS=(command_decode_fuzz asset_path_fuzz json_answer_fuzz)
+TARGETS=(command_decode_fuzz asset_path_fuzz json_answer_fuzz page_request_fuzz)
 CXX=${FUZZ_CXX:-clang++}
 mkdir -p "$OUT/crashes"
 
@@ -35,7 +35,7 @@ compile() {  # $1: source, $2: object
   fi
 }
 objects=()
-for src in src/lib/assets.cpp src/lib/commands.cpp src/lib/displays.cpp src/lib/utf8.cpp "$OUT/builtin_assets.cpp"; do
+for src in src/lib/assets.cpp src/lib/commands.cpp src/lib/displays.cpp src/lib/utf8.cpp src/lib/serial_executor.cpp src/lib/shell.cpp src/lib/web_rules.cpp "$OUT/builtin_assets.cpp"; do
   obj="$OUT/obj/$(basename "$src" .cpp).o"
   mkdir -p "$OUT/obj"
   compile "$src" "$obj"

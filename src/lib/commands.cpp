@@ -93,7 +93,13 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
   bool pending_ = false;
 };
 
-std::string quoted(std::string_view text) { return "`" + replaceInvalidUtf8(text) + "`"; }
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "`" + text + "`".
+std::string quoted(std::string_view text) {
+  std::string out = "`";
+  out += replaceInvalidUtf8(text);
+  out += '`';
+  return out;
+}
 
 std::string_view describe(Seen seen) {
   switch (seen) {

@@ -14,6 +14,9 @@
 
 namespace qorvane {
 
+// The window through which monitors are asked for.
+enum class MonitorSource { MainWindow, Overlay };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -33,9 +36,9 @@ class Platform {
   // [main] Whether a window labelled "main" exists.
   virtual bool mainWindowExists() = 0;
 
-  // [main] Monitors as seen through the window with the given label ("main" or
-  // "overlay"); nullopt when the window does not exist or the query fails.
-  virtual std::optional<std::vector<Monitor>> monitors(bool throughOverlay) = 0;
+  // [main] Monitors as seen through the window labelled "main" or "overlay";
+  // nullopt when the window does not exist or the query fails.
+  virtual std::optional<std::vector<Monitor>> monitors(MonitorSource source) = 0;
   // [main] The primary monitor, nullopt when there is none or the query fails.
   virtual std::optional<Monitor> primaryMonitor() = 0;
 

@@ -1,6 +1,6 @@
 #include "shell.h"
 
-#include <condition_variable>
+#include <future>
 #include <memory>
 
 #include "commands.h"
@@ -9,56 +9,40 @@ namespace qorvane {
 
 namespace {
 
-// Completion of one job posted to the main thread. The job holds the only
-// reference besides the waiter; when the event loop drops the job without running
-// it (the program is ending), the last copy's destruction still wakes the waiter.
-struct Completion {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool finished = false;
-  bool ran = false;
-
-  void finish(bool didRun) {
-    {
-      std::lock_guard lock(mutex);
-      if (finished) return;
-      finished = true;
-      ran = didRun;
-    }
-    cv.notify_all();
+// A failed window operation is ignored; the command still answers.
+void ignoreFailure(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
   }
-};
-
-class CompletionGuard {
- public:
-  explicit CompletionGuard(std::shared_ptr<Completion> completion) : completion_(std::move(completion)) {}
-  CompletionGuard(const CompletionGuard&) = delete;
-  CompletionGuard& operator=(const CompletionGuard&) = delete;
-  ~CompletionGuard() { completion_->finish(false); }
-  Completion& completion() { return *completion_; }
-
- private:
-  std::shared_ptr<Completion> completion_;
-};
+}
 
 }  // namespace
 
-Shell::Shell(Platform& platform) : platform_(platform) {}
+Shell::Shell(Platform& platform)
+    : platform_(platform), overlayQueue_([&platform](std::function<void()> job) { platform.runTask(std::move(job)); }) {}
 
 bool Shell::onMain(const std::function<void()>& fn) {
-  auto completion = std::make_shared<Completion>();
-  {
-    auto guard = std::make_shared<CompletionGuard>(completion);
-    bool posted = platform_.postToMain([guard, fn] {
+  // The posted job holds the promise; a job the event loop drops without running
+  // it breaks the promise, which wakes the waiter as well.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  const bool posted = platform_.postToMain([done, fn] {
+    try {
       fn();
-      guard->completion().finish(true);
-    });
-    if (!posted) return false;
-    // `guard` goes out of scope here; from now on only the posted job keeps it.
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  if (!posted) return false;
+  done.reset();
+  try {
+    finished.get();
+  } catch (const std::future_error&) {
+    return false;  // dropped unrun
   }
-  std::unique_lock lock(completion->mutex);
-  completion->cv.wait(lock, [&] { return completion->finished; });
-  return completion->ran;
+  return true;
 }
 
 void Shell::handleCommand(std::string_view name, std::string_view argsJson, Reply reply) {
@@ -76,66 +60,78 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
     case CommandKind::AppQuit:
       // The answer may not reach the page: the program is ending.
       reply.ok("null");
-      platform_.quit(0);
+      quit(0);
       return;
     case CommandKind::SetOverlayEnabled:
-      runInTurn([this, enabled = command.enabled, reply = std::move(reply)] {
-        overlaySetEnabled(enabled);
+      overlayQueue_.enqueue([this, enabled = command.enabled, reply = std::move(reply)] {
+        ignoreFailure([&] { setOverlayEnabledInQueue(enabled); });
         reply.ok("null");
       });
       return;
     case CommandKind::SetOverlayDisplay:
-      runInTurn([this, index = command.index, reply = std::move(reply)] {
-        overlaySetDisplay(index);
+      overlayQueue_.enqueue([this, index = command.index, reply = std::move(reply)] {
+        ignoreFailure([&] { setOverlayDisplayInQueue(index); });
         reply.ok("null");
       });
       return;
     case CommandKind::GetDisplays:
-      platform_.runTask([this, reply = std::move(reply)] { reply.ok(overlayDisplaysJson()); });
+      platform_.runTask([this, reply = std::move(reply)] {
+        std::string json = "[]";
+        ignoreFailure([&] { json = overlayDisplaysJson(); });
+        reply.ok(std::move(json));
+      });
       return;
   }
 }
 
-// A turn is drawn and its task queued together, so turns enter the pool's queue
-// in order; tasks leave the queue in that order, so the earliest turn still
-// waiting always belongs to a running task and no worker waits for ever.
-void Shell::runInTurn(std::function<void()> body) {
-  std::lock_guard queued(turnOrder_);
-  std::uint64_t turn;
-  {
-    std::lock_guard lock(turnMutex_);
-    turn = nextTurn_++;
-  }
-  platform_.runTask([this, turn, body = std::move(body)] {
-    {
-      std::unique_lock lock(turnMutex_);
-      turnChanged_.wait(lock, [&] { return serving_ == turn; });
+void Shell::runQueuedAndWait(std::function<void()> body) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  overlayQueue_.enqueue([done, body = std::move(body)] {
+    try {
+      body();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
     }
-    body();
-    {
-      std::lock_guard lock(turnMutex_);
-      ++serving_;
-    }
-    turnChanged_.notify_all();
   });
+  done.reset();
+  finished.get();
+}
+
+void Shell::overlaySetEnabled(bool enabled) {
+  runQueuedAndWait([this, enabled] { setOverlayEnabledInQueue(enabled); });
+}
+
+void Shell::overlaySetDisplay(std::uint64_t index) {
+  runQueuedAndWait([this, index] { setOverlayDisplayInQueue(index); });
 }
 
 void Shell::refuseOverlayCommand(std::string_view, Reply reply) {
   reply.error("commands are not accepted from the overlay window");
 }
 
-void Shell::onSecondLaunch() { platform_.showMainWindow(); }
+void Shell::onSecondLaunch() {
+  if (!ending()) platform_.showMainWindow();
+}
+
+void Shell::quit(int status) {
+  ending_.store(true);
+  platform_.quit(status);
+}
 
 void Shell::onTrayMenu(TrayMenuId id) {
   switch (id) {
-    case TrayMenuId::Open: platform_.showMainWindow(); break;
-    case TrayMenuId::Quit: platform_.quit(0); break;
+    case TrayMenuId::Open:
+      if (!ending()) platform_.showMainWindow();
+      break;
+    case TrayMenuId::Quit: quit(0); break;
     case TrayMenuId::Other: break;
   }
 }
 
 void Shell::onTrayEvent(TrayEvent event) {
-  if (event == TrayEvent::LeftRelease) platform_.showMainWindow();
+  if (event == TrayEvent::LeftRelease && !ending()) platform_.showMainWindow();
 }
 
 CloseDecision Shell::onMainCloseRequest() {
@@ -143,12 +139,12 @@ CloseDecision Shell::onMainCloseRequest() {
     platform_.hideMainWindow();
     return CloseDecision::Hide;
   }
-  platform_.quit(0);
+  quit(0);
   return CloseDecision::Quit;
 }
 
 void Shell::placeOverlay(std::uint64_t index) {
-  auto monitors = platform_.monitors(/*throughOverlay=*/true);
+  auto monitors = platform_.monitors(MonitorSource::Overlay);
   if (!monitors) return;  // the window keeps its position and size
   auto placement = placementFor(*monitors, index);
   if (!placement) return;
@@ -157,11 +153,7 @@ void Shell::placeOverlay(std::uint64_t index) {
   platform_.resizeOverlay(placement->width, placement->height);
 }
 
-void Shell::overlaySetEnabled(bool enabled) {
-  // Window-touching overlay commands run one at a time, so the window always ends
-  // where the command carried out last put it. Only this lock is held while
-  // waiting for the main thread, and the main thread never takes it.
-  std::lock_guard sequence(overlaySequence_);
+void Shell::setOverlayEnabledInQueue(bool enabled) {
   if (!enabled) {
     onMain([this] {
       if (platform_.overlayExists()) platform_.closeOverlay();
@@ -182,9 +174,8 @@ void Shell::overlaySetEnabled(bool enabled) {
   });
 }
 
-void Shell::overlaySetDisplay(std::uint64_t index) {
-  std::lock_guard sequence(overlaySequence_);
-  // Stored inside the sequence, so the order of the stores is the order of the
+void Shell::setOverlayDisplayInQueue(std::uint64_t index) {
+  // Stored inside the queue, so the order of the stores is the order of the
   // placements and the index stored last is the one the window ends on.
   overlayState_.setIndex(index);
   onMain([this, index] {
@@ -197,7 +188,7 @@ std::string Shell::overlayDisplaysJson() {
   std::optional<Monitor> primary;
   onMain([&] {
     if (!platform_.mainWindowExists()) return;
-    monitors = platform_.monitors(/*throughOverlay=*/false).value_or(std::vector<Monitor>{});
+    monitors = platform_.monitors(MonitorSource::MainWindow).value_or(std::vector<Monitor>{});
     primary = platform_.primaryMonitor();
   });
   return displaysToJson(listDisplays(monitors, primary));

@@ -3,14 +3,14 @@
 // forwards page requests and window/tray events to it.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform.h"
+#include "serial_executor.h"
 #include "state.h"
 
 namespace qorvane {
@@ -43,40 +43,46 @@ class Shell {
   // [main] A second launch reached this instance (cwd and args are ignored).
   void onSecondLaunch();
 
-  // [main] Tray handlers.
+  // [main] Tray handlers. While the program is ending (its windows are gone and
+  // the event loop ends a moment later) "열기" and a left click do nothing.
   void onTrayMenu(TrayMenuId id);
   void onTrayEvent(TrayEvent event);
+
+  // [main] Ends the program with `status` (every quit of the shell goes here).
+  void quit(int status);
+  // [any] Whether a quit has been asked for.
+  bool ending() const { return ending_.load(); }
 
   // [main] A close request of the main window: reads trayEnabled, hides the
   // window (Hide: the caller cancels the close) or quits with 0 (Quit).
   CloseDecision onMainCloseRequest();
 
-  // Overlay command bodies, run on a worker thread. Overlay commands that touch
-  // the window are serialised, so the window always ends on the index stored last
-  // and two concurrent switch-ons never make two windows.
+  // [any but main] The two window-touching overlay commands, queued behind those
+  // already waiting and run as the page's commands are; returns when it has run.
   void overlaySetEnabled(bool enabled);
   void overlaySetDisplay(std::uint64_t index);
+  // [any but main] The monitors as get_displays answers them.
   std::string overlayDisplaysJson();
 
  private:
-  // Runs `fn` on the main thread and waits for it; false when it could not run.
+  // Runs `fn` on the main thread and waits for it; false when it could not run
+  // (the event loop refused or dropped it). An exception of `fn` is rethrown here.
   bool onMain(const std::function<void()>& fn);
   void placeOverlay(std::uint64_t index);  // main thread
-
-  // Window-touching overlay commands of the bridge take turns in the order they
-  // arrived: the worker threads may reach the sequence lock in any order, and the
-  // window must end as the command sent last says.
-  void runInTurn(std::function<void()> body);
+  // The bodies, run by the serial queue only.
+  void setOverlayEnabledInQueue(bool enabled);
+  void setOverlayDisplayInQueue(std::uint64_t index);
+  void runQueuedAndWait(std::function<void()> body);
 
   Platform& platform_;
   Flags flags_;
   OverlayState overlayState_;
-  std::mutex overlaySequence_;
-  std::mutex turnOrder_;
-  std::mutex turnMutex_;
-  std::condition_variable turnChanged_;
-  std::uint64_t nextTurn_ = 0;  // guarded by turnMutex_
-  std::uint64_t serving_ = 0;   // guarded by turnMutex_
+  std::atomic<bool> ending_{false};
+  // set_overlay_enabled and set_overlay_display run here, one at a time in the
+  // order they arrived on the main thread, so the window always ends as the
+  // command sent last says and two switch-ons never make two windows. Declared
+  // last: it is destroyed first, after its queued commands have run.
+  SerialExecutor overlayQueue_;
 };
 
 }  // namespace qorvane

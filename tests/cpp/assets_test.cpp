@@ -116,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"RawInvalidUtf8", "/\xFF\xFE", "/index.html"},
         ServeCase{"EscapedNul", "/icons.svg%00", "/index.html"},
         ServeCase{"DotDot", "/assets/../icons.svg", "/index.html"},
-        ServeCase{"LongPath", "/" + std::string(200000, 'a'), "/index.html"},
-        ServeCase{"LongEscapes", "/" + [] {
-          std::string s;
+        ServeCase{"LongPath", std::string("/").append(200000, 'a'), "/index.html"},
+        ServeCase{"LongEscapes", [] {
+          std::string s = "/";
           for (int i = 0; i < 50000; ++i) s += "%41%zz%";
           return s;
         }(), "/index.html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ServeAsset, HtmlBodyIsValidUtf8WithReplacements) {
   auto served = serveAsset("/", table().entries());

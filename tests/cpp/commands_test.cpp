@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"QuitEmpty", "app_quit", "{}", K::AppQuit, false, 0},
         Accepted{"QuitArray", "app_quit", "[1,2]", K::AppQuit, false, 0},
         Accepted{"QuitBroken", "app_quit", "{\"a\":", K::AppQuit, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct Rejected {
   const char* name;
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"Empty", "", "{}", "unknown command ``"},
         Rejected{"Prefix", "get_display", "{}", "unknown command `get_display`"},
         Rejected{"InvalidUtf8Name", "\xFFquit", "{}", "unknown command `\xEF\xBF\xBDquit`"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Enabled, DecodeRejected,
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"RepeatedLastWins", "set_tray_enabled", R"({"enabled":true,"enabled":1})", kTrayType + "a whole number"},
         Rejected{"OverlayText", "set_overlay_enabled", R"({"enabled":"true"})",
                  "invalid type for `enabled` of `set_overlay_enabled`: expected true or false, got a text"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Index, DecodeRejected,
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"Null", "set_overlay_display", R"({"index":null})", kIndexType + "null"},
         Rejected{"Bool", "set_overlay_display", R"({"index":true})", kIndexType + "a boolean"},
         Rejected{"Array", "set_overlay_display", R"({"index":[1]})", kIndexType + "an array"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ArgumentText, DecodeRejected,
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"LeadingZero", "set_overlay_display", R"({"index":01})", "invalid arguments for command `set_overlay_display`: expected a JSON object"},
         Rejected{"InvalidUtf8", "set_tray_enabled", "{\"k\":\"\xFF\",\"enabled\":true}", "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
         Rejected{"SingleQuotes", "set_tray_enabled", "{'enabled':true}", "invalid arguments for command `set_tray_enabled`: expected a JSON object"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DecodeCommand, SurvivesDeepNesting) {
   std::string args = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"index\":3}";

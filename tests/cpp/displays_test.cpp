@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1280×1024", "1024×768 (주)"}},
         LabelCase{"NoMonitors", {}, kMain, {}},
         LabelCase{"ZeroAndHugeSizes", {mon(0, 0, 0, 4294967295u, "z")}, std::nullopt, {"0×4294967295"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DisplaysToJson, KeysInOrderAndUtf8AsIs) {
   auto json = displaysToJson(listDisplays({kLeft, kMain}, kMain));
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"AboveAndLeft", {kMain, mon(-3840, -2160, 3840, 2160, "X")}, 1, Placement{-3840, -2160, 3840, 2160}},
         PlaceCase{"Empty", {}, 0, std::nullopt},
         PlaceCase{"EmptyOutOfRange", {}, 7, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace qorvane

@@ -145,7 +145,10 @@ TEST_F(EmbedAssetsTool, WritesTheFiveEntriesInOrderWithTheScriptDigest) {
     EXPECT_GT(at, last) << key << " out of order";
     last = at;
   }
-  EXPECT_NE(src.find("\"" + scriptDigest(kScript) + "\""), std::string::npos);
+  std::string quotedDigest = "\"";  // appended: GCC 12 warns falsely (-Wrestrict) on "\"" + text + "\""
+  quotedDigest += scriptDigest(kScript);
+  quotedDigest += '"';
+  EXPECT_NE(src.find(quotedDigest), std::string::npos);
   EXPECT_FALSE(fs::exists(root_ / "out.cpp.tmp"));
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,8 @@ class FakePlatform : public Platform {
   bool monitorsFail = false;
   bool mainExists = true;
   bool createFails = false;
+  // moveOverlay throws, as a failing window operation might.
+  bool moveThrows = false;
   std::atomic<PostMode> postMode{PostMode::Run};
   // Called on the posting thread for each accepted post (tests use it to see the
   // order in which serialised commands reach the main thread).
@@ -133,7 +136,8 @@ class FakePlatform : public Platform {
     onMainOnly("mainExists");
     return mainExists;
   }
-  std::optional<std::vector<Monitor>> monitors(bool throughOverlay) override {
+  std::optional<std::vector<Monitor>> monitors(MonitorSource source) override {
+    const bool throughOverlay = source == MonitorSource::Overlay;
     onMainOnly(throughOverlay ? "monitors overlay" : "monitors main");
     if (monitorsFail || (throughOverlay && !overlay_)) return std::nullopt;
     return monitorList;
@@ -159,6 +163,7 @@ class FakePlatform : public Platform {
   }
   void moveOverlay(std::int32_t x, std::int32_t y) override {
     onMainOnly("move " + std::to_string(x) + "," + std::to_string(y));
+    if (moveThrows) throw std::runtime_error("move failed");
     geometry_.x = x;
     geometry_.y = y;
   }

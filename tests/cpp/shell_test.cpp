@@ -61,6 +61,7 @@ class Replies {
   struct Answer {
     bool ok;
     std::string text;
+    std::thread::id thread = std::this_thread::get_id();  // where it was answered
   };
 
   Reply make(FakePlatform* log = nullptr) {
@@ -166,12 +167,14 @@ TEST_F(ShellTest, OverlayCommandsRunAsTasksAndAnswer) {
       {"get_displays", R"({"ignored":[1,2]})", R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j"},
       {"set_overlay_enabled", R"({"enabled":false})", "null"},
   };
-  int tasks = 0;
+  std::thread::id mainThread;
+  platform.runOnMain([&] { mainThread = std::this_thread::get_id(); });
   for (const auto& r : rows) {
     auto a = send(r.name, r.args);
     EXPECT_TRUE(a.ok) << r.name << ": " << a.text;
     EXPECT_EQ(a.text, r.result) << r.name;
-    EXPECT_EQ(platform.tasksStarted(), ++tasks) << r.name;
+    // Run and answered on a worker, never on the main thread that received it.
+    EXPECT_NE(a.thread, mainThread) << r.name;
   }
   EXPECT_EQ(shell.overlayState().index(), 1u);
   EXPECT_FALSE(platform.overlayOpen());
@@ -368,10 +371,11 @@ TEST_F(ShellTest, TrayAndSecondLaunchHandlers) {
   } rows[] = {
       {"second launch", [](Shell& s) { s.onSecondLaunch(); }, {"showMain"}},
       {"menu open", [](Shell& s) { s.onTrayMenu(TrayMenuId::Open); }, {"showMain"}},
-      {"menu quit", [](Shell& s) { s.onTrayMenu(TrayMenuId::Quit); }, {"quit 0"}},
       {"menu other", [](Shell& s) { s.onTrayMenu(TrayMenuId::Other); }, {}},
       {"left release", [](Shell& s) { s.onTrayEvent(TrayEvent::LeftRelease); }, {"showMain"}},
       {"other pointer event", [](Shell& s) { s.onTrayEvent(TrayEvent::Other); }, {}},
+      // Last: from here on the program is ending.
+      {"menu quit", [](Shell& s) { s.onTrayMenu(TrayMenuId::Quit); }, {"quit 0"}},
   };
   for (const auto& r : rows) {
     platform.clearLog();
@@ -399,10 +403,88 @@ TEST_F(ShellTest, CloseRequestFollowsTrayEnabled) {
   }
 }
 
-// Many overlay commands at once, from several threads and through the worker
-// pool: never two windows, every command answered, no deadlock, and the window
-// ends as the command carried out last left it — absent after a switch-off, else
-// on the monitor of the index stored last.
+// Once a quit is asked for, the windows are gone while the program lives on a
+// moment: "열기", a left click and a second launch must not show the window again.
+TEST_F(ShellTest, NothingShowsTheWindowWhileEnding) {
+  struct Row {
+    const char* quitBy;
+    std::function<void(Shell&)> quit;
+  } quits[] = {
+      {"tray quit", [](Shell& s) { s.onTrayMenu(TrayMenuId::Quit); }},
+      {"close with tray off",
+       [](Shell& s) {
+         s.flags().setTrayEnabled(false);
+         s.onMainCloseRequest();
+       }},
+      {"app_quit", [](Shell& s) { s.handleCommand("app_quit", "{}", Reply{[](std::string) {}, [](std::string) {}}); }},
+      {"signal", [](Shell& s) { s.quit(0); }},
+  };
+  for (const auto& q : quits) {
+    FakePlatform own;
+    Shell ending(own);
+    EXPECT_FALSE(ending.ending());
+    own.runOnMain([&] { q.quit(ending); });
+    EXPECT_TRUE(ending.ending()) << q.quitBy;
+    own.clearLog();
+    own.runOnMain([&] {
+      ending.onTrayMenu(TrayMenuId::Open);
+      ending.onTrayEvent(TrayEvent::LeftRelease);
+      ending.onSecondLaunch();
+    });
+    EXPECT_EQ(own.log(), Log{}) << q.quitBy;
+    EXPECT_EQ(own.violations(), 0);
+  }
+}
+
+// A window operation that throws ends its own command (still answered null);
+// the commands queued behind it still run, in order.
+TEST_F(ShellTest, AThrowingCommandLetsTheNextOneRun) {
+  shell.overlaySetEnabled(true);
+  platform.runOnMain([&] { platform.moveThrows = true; });
+  Replies replies;
+  platform.runOnMain([&] {
+    shell.handleCommand("set_overlay_display", R"({"index":1})", replies.make());
+    shell.handleCommand("set_overlay_enabled", R"({"enabled":true})", replies.make());
+    shell.handleCommand("set_overlay_enabled", R"({"enabled":false})", replies.make());
+  });
+  ASSERT_TRUE(replies.waitFor(3));
+  for (const auto& a : replies.answers()) {
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.text, "null");
+  }
+  EXPECT_FALSE(platform.overlayOpen()) << "the switch-off behind the failures did not run";
+  platform.runOnMain([&] { platform.moveThrows = false; });
+  shell.overlaySetEnabled(true);
+  EXPECT_EQ(platform.overlayGeometry().width, kMain.width) << "the queue stopped after a failure";
+}
+
+// Window-touching overlay commands called directly from several threads take
+// the same queue: one window at most, and every call returns.
+TEST_F(ShellTest, DirectCallsFromSeveralThreadsTakeTheQueue) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if ((i + t) % 3 == 0) {
+          shell.overlaySetDisplay(static_cast<std::uint64_t>(i % 2));
+        } else {
+          shell.overlaySetEnabled((i + t) % 3 == 1);
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(platform.maxWindowsAtOnce(), 1);
+  shell.overlaySetEnabled(true);
+  const Monitor& m = shell.overlayState().index() == 0 ? kLeft : kMain;
+  EXPECT_EQ(platform.overlayGeometry().x, m.x);
+}
+
+// Many overlay commands at once, from several threads, through the command
+// bridge and the worker pool, with get_displays also asked directly: never two
+// windows, every command answered, no deadlock, and the window ends as the
+// command carried out last left it — absent after a switch-off, else on the
+// monitor of the index stored last.
 TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
   platform.monitorList = {kLeft, kMain, kTall};
   struct Tag {
@@ -410,12 +492,22 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
     bool enabled = false;
     std::uint64_t index = 0;
   };
-  static thread_local Tag current;  // the command the calling thread is running
+  // Whether the calling thread runs the serial queue of the overlay commands.
+  static thread_local bool inQueue = false;
   std::mutex orderMutex;
-  std::vector<Tag> order;  // serialised commands in the order they reached the main thread
+  std::vector<Tag> arrival;  // serialised commands in the order they reached the shell
+  std::vector<Tag> order;    // the same, in the order their window work reached the main thread
   std::atomic<int> brokenInvariants{0};
+  // Each serialised command posts its window work once; the queue must carry
+  // them out in the order they arrived, so the n-th post belongs to the n-th.
   platform.onPost = [&] {
-    if (current.kind == Tag::None) return;
+    if (!inQueue) return;
+    std::lock_guard lock(orderMutex);
+    if (order.size() >= arrival.size()) {
+      ++brokenInvariants;
+      return;
+    }
+    const Tag current = arrival[order.size()];
     // Nothing else may store an index between a store and its placement.
     if (current.kind == Tag::Display && shell.overlayState().index() != current.index) {
       ++brokenInvariants;
@@ -423,7 +515,6 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
                    static_cast<unsigned long long>(current.index),
                    static_cast<unsigned long long>(shell.overlayState().index()));
     }
-    std::lock_guard lock(orderMutex);
     order.push_back(current);
   };
   // Every placement covers the monitor of the index stored at that moment.
@@ -438,12 +529,14 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
       ++brokenInvariants;
     }
   };
-  Tag pendingTag;  // handed from the bridge thread to the task it starts
+  Tag pendingTag;  // the command the main thread is handing to the shell
+  // A task started while a serialised command is handed over runs the queue;
+  // one started for get_displays does not.
   platform.wrapTask = [&](std::function<void()> fn) -> std::function<void()> {
-    return [tag = pendingTag, fn = std::move(fn)] {
-      current = tag;
+    return [queue = pendingTag.kind != Tag::None, fn = std::move(fn)] {
+      inQueue = queue;
       fn();
-      current = {};
+      inQueue = false;
     };
   };
 
@@ -463,6 +556,7 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
     }
     {
       std::lock_guard lock(orderMutex);
+      arrival.clear();
       order.clear();
     }
     std::atomic<int> next{0};
@@ -473,29 +567,26 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
       threads.emplace_back([&, t] {
         for (int i; (i = next++) < kCommands;) {
           const Tag c = commands[i];
-          if (t < 2) {
-            // Two threads go through the command bridge and the worker pool.
-            const char* name = c.kind == Tag::Enable    ? "set_overlay_enabled"
-                               : c.kind == Tag::Display ? "set_overlay_display"
-                                                        : "get_displays";
-            std::string args = c.kind == Tag::Enable ? std::string(R"({"enabled":)") + (c.enabled ? "true}" : "false}")
-                                                     : R"({"index":)" + std::to_string(c.index) + "}";
-            ++viaBridge;
-            platform.runOnMain([&] {
-              pendingTag = c;
-              shell.handleCommand(name, args, bridgeReplies.make());
-            });
+          if (c.kind == Tag::None && t >= 2) {
+            // Four threads ask for the monitors directly too.
+            EXPECT_EQ(nlohmann::json::parse(shell.overlayDisplaysJson()).size(), 3u);
             continue;
           }
-          current = c;
-          if (c.kind == Tag::Enable) {
-            shell.overlaySetEnabled(c.enabled);
-          } else if (c.kind == Tag::Display) {
-            shell.overlaySetDisplay(c.index);
-          } else {
-            EXPECT_EQ(nlohmann::json::parse(shell.overlayDisplaysJson()).size(), 3u);
-          }
-          current = {};
+          const char* name = c.kind == Tag::Enable    ? "set_overlay_enabled"
+                             : c.kind == Tag::Display ? "set_overlay_display"
+                                                      : "get_displays";
+          std::string args = c.kind == Tag::Enable ? std::string(R"({"enabled":)") + (c.enabled ? "true}" : "false}")
+                                                   : R"({"index":)" + std::to_string(c.index) + "}";
+          ++viaBridge;
+          platform.runOnMain([&] {
+            pendingTag = c;
+            if (c.kind != Tag::None) {
+              std::lock_guard lock(orderMutex);
+              arrival.push_back(c);
+            }
+            shell.handleCommand(name, args, bridgeReplies.make());
+            pendingTag = {};
+          });
         }
       });
     }
@@ -515,6 +606,7 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
       // Every serialised command reached the main thread exactly once.
       std::size_t serialised = 0;
       for (const auto& c : commands) serialised += c.kind != Tag::None;
+      EXPECT_EQ(arrival.size(), serialised);
       EXPECT_EQ(order.size(), serialised);
     }
     EXPECT_EQ(brokenInvariants.load(), 0) << "a placement raced with a store";

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"TruncatedThenValid", "\xE2\xEC\xA3\xBC", R + "\xEC\xA3\xBC"},
         Utf8Case{"MaxCodePoint", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
         Utf8Case{"FF", "\xFF", R}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Utf8SequenceLength, MeasuresOnlyWellFormedSequences) {
   struct Case {

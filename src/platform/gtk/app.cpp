@@ -1,8 +1,14 @@
-// Start-up and the end of the GTK program: the single-instance rule, the start-up
-// order, signals, and the exit status.
+// Start-up and the end of the GTK program: carries out what qorvane::Launch and
+// runStartupSteps decide (the single-instance rule over D-Bus, the lock on the
+// data folder, the start-up order, signals, the exit status).
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -10,9 +16,11 @@
 
 #include "app_info.h"
 #include "entry.h"
+#include "gobject_ptr.h"
 #include "gtk_platform.h"
 #include "icon.h"
 #include "shell.h"
+#include "startup.h"
 #include "tray.h"
 #ifdef QORVANE_TEST_SEAM
 #include "test_seam.h"
@@ -25,19 +33,43 @@ namespace {
 using gtk::GtkPlatform;
 using gtk::Tray;
 
+std::string dataFolder() { return std::string(g_get_user_data_dir()) + "/" + std::string(kDataDirName); }
+
 // Everything the running program owns. Deliberately never destroyed: worker
 // threads may still be waiting on it when the process exits.
-struct Program {
-  GtkApplication* app = nullptr;
+struct Program : StartupSteps {
+  gtk::GObjectPtr<GtkApplication> app;
+  Launch launch;
   std::unique_ptr<GtkPlatform> platform;
   std::unique_ptr<Shell> shell;
   std::unique_ptr<Tray> tray;
-  GdkPixbuf* icon = nullptr;
-  bool started = false;
-  int status = 0;
+  gtk::GObjectPtr<GdkPixbuf> icon;
+  // The lock on the data folder, held (never closed) for the life of the process.
+  int dataLockFd = -1;
 #ifdef QORVANE_TEST_SEAM
   std::unique_ptr<gtk::TestSeam> seam;
 #endif
+
+  bool createWebContext(std::string& error) override { return platform->createWebContext(error); }
+  bool createMainWindow(std::string& error) override {
+    icon.reset(gtk::createAppIcon());
+    if (icon) gtk_window_set_default_icon(icon.get());
+    if (!platform->createMainWindow(icon.get(), error)) return false;
+#ifdef QORVANE_TEST_SEAM
+    if (seam) seam->watchMainPage();
+#endif
+    return true;
+  }
+  bool createTray(std::string& error) override {
+    tray = Tray::create(*shell, icon.get(), error);
+    if (!tray) return false;
+#ifdef QORVANE_TEST_SEAM
+    if (seam) seam->attachTray(tray.get());
+#endif
+    return true;
+  }
+  bool mainWindowExists() override { return platform->mainWindowExists(); }
+  void attachCloseHandler() override { platform->attachCloseHandler(); }
 };
 
 void reportFatal(const std::string& description) {
@@ -46,65 +78,69 @@ void reportFatal(const std::string& description) {
   std::fflush(stderr);
 }
 
+// Takes the per-user lock on the data folder, so that two processes never run on
+// the same stored data, also where the single-instance service cannot tell them
+// apart (no session bus, or its registration failed).
+DataLock lockDataFolder(Program& program) {
+  if (program.dataLockFd >= 0) return DataLock::Acquired;
+  const std::string folder = dataFolder();
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return DataLock::Unavailable;
+  const std::string path = folder + "/instance.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return DataLock::Unavailable;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int cause = errno;
+    ::close(fd);
+    return cause == EWOULDBLOCK ? DataLock::HeldElsewhere : DataLock::Unavailable;
+  }
+  program.dataLockFd = fd;
+  return DataLock::Acquired;
+}
+
 bool startUp(Program& program, std::string& error) {
   // The shell's state records (Flags, OverlayState) and its command handler.
-  program.platform = std::make_unique<GtkPlatform>(program.app);
+  program.platform = std::make_unique<GtkPlatform>(program.app.get());
   program.shell = std::make_unique<Shell>(*program.platform);
   program.platform->attachShell(program.shell.get());
 #ifdef QORVANE_TEST_SEAM
   program.seam = gtk::TestSeam::startFromEnvironment(*program.platform);
 #endif
-
-  // The web environment and its page server, then the main window, shown.
-  if (!program.platform->createWebContext(error)) return false;
-  program.icon = gtk::createAppIcon();
-  if (program.icon) gtk_window_set_default_icon(program.icon);
-  if (!program.platform->createMainWindow(program.icon, error)) return false;
-#ifdef QORVANE_TEST_SEAM
-  if (program.seam) program.seam->watchMainPage();
-#endif
-
-  // Setup step: the tray icon, then the close handling of the main window.
-  program.tray = Tray::create(*program.shell, program.icon, error);
-  if (!program.tray) return false;
-#ifdef QORVANE_TEST_SEAM
-  if (program.seam) program.seam->attachTray(program.tray.get());
-#endif
-  if (program.platform->mainWindowExists()) program.platform->attachCloseHandler();
-  return true;
+  return runStartupSteps(program, error);
 }
-
-// Answer to a later launch that reaches this instance while it is ending (its
-// windows are gone, the event loop ends a moment later): that launch waits and
-// starts as the one instance itself, instead of handing over to nothing.
-constexpr int kInstanceEnding = 75;
 
 gint onCommandLine(GApplication* app, GApplicationCommandLine*, gpointer data) {
   auto* program = static_cast<Program*>(data);
-  if (program->started) {
-    if (program->platform && program->platform->ending()) return kInstanceEnding;
-    // A later launch handed over: its directory and arguments are ignored.
-    if (program->shell) program->shell->onSecondLaunch();
-    return 0;
+  const bool ending = program->platform && program->platform->ending();
+  const LaunchAction action = program->launch.onCommandLine(ending, [program] { return lockDataFolder(*program); });
+  switch (action) {
+    case LaunchAction::ShowMainWindow:
+      // A later launch handed over: its directory and arguments are ignored.
+      if (program->shell) program->shell->onSecondLaunch();
+      break;
+    case LaunchAction::AnswerEnding:
+    case LaunchAction::AnswerDataBusy:
+      break;
+    case LaunchAction::StartUp: {
+      g_application_hold(app);  // a hidden main window keeps the program running
+      std::string error;
+      if (!startUp(*program, error)) {
+        reportFatal(error.empty() ? "start-up failed" : error);
+        program->launch.startupFailed();
+        g_application_quit(app);
+        return kStartupFailureStatus;
+      }
+      break;
+    }
   }
-  program->started = true;
-  g_application_hold(app);  // a hidden main window keeps the program running
-  std::string error;
-  if (!startUp(*program, error)) {
-    reportFatal(error.empty() ? "start-up failed" : error);
-    program->status = kStartupFailureStatus;
-    g_application_quit(app);
-    return kStartupFailureStatus;
-  }
-  return 0;
+  return Launch::commandLineStatus(action);
 }
 
 gboolean onTerminate(gpointer data) {
   auto* program = static_cast<Program*>(data);
-  if (program->platform) {
-    program->platform->quit(0);
-  } else {
-    g_application_quit(G_APPLICATION(program->app));
+  if (program->shell) {
+    program->shell->quit(0);
+  } else if (program->app) {
+    g_application_quit(G_APPLICATION(program->app.get()));
   }
   return G_SOURCE_CONTINUE;
 }
@@ -122,39 +158,39 @@ int runDesktopApplication(int argc, char** argv) {
     return kStartupFailureStatus;
   }
 
-  auto* program = new Program();
+  // Lives until the process ends (see Program).
+  static Program* const program = new Program();
   g_unix_signal_add(SIGTERM, onTerminate, program);
   g_unix_signal_add(SIGINT, onTerminate, program);
   int runStatus = 0;
-  // The running instance answers kInstanceEnding while it is ending: wait a
-  // moment and try again, at most about five seconds in all.
+  // The running instance answers kInstanceEndingStatus while it is ending, and a
+  // launch that finds the data folder held answers itself kDataBusyStatus: wait
+  // a moment and try again, as long as Launch allows.
   for (int attempt = 0;; ++attempt) {
-    program->app = gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    program->app.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
     // The single-instance check: become the one instance, or find the running one.
-    // When the name is held but its owner cannot be reached, go on alone.
-    GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(program->app), nullptr, &error)) {
-      g_clear_error(&error);
-      g_object_unref(program->app);
-      program->app = gtk_application_new(std::string(kAppId).c_str(),
-                                         static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                                        G_APPLICATION_NON_UNIQUE));
+    // When the name is held but its owner cannot be reached, go on alone (the
+    // lock on the data folder still keeps a second copy off the same data).
+    gtk::GErrorPtr error;
+    GError* raw = nullptr;
+    if (!g_application_register(G_APPLICATION(program->app.get()), nullptr, &raw)) {
+      error.reset(raw);
+      program->app.reset(gtk_application_new(std::string(kAppId).c_str(),
+                                             static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                                            G_APPLICATION_NON_UNIQUE)));
     }
-    g_signal_connect(program->app, "command-line", G_CALLBACK(onCommandLine), program);
-    runStatus = g_application_run(G_APPLICATION(program->app), argc, argv);
-    if (program->started || runStatus != kInstanceEnding || attempt >= 20) break;
-    g_object_unref(program->app);
-    program->app = nullptr;
-    g_usleep(250 * 1000);
+    g_signal_connect(program->app.get(), "command-line", G_CALLBACK(onCommandLine), program);
+    runStatus = g_application_run(G_APPLICATION(program->app.get()), argc, argv);
+    if (!program->launch.shouldRetry(runStatus, attempt)) break;
+    program->app.reset();
+    g_usleep(Launch::kRetryDelayMs * 1000);
   }
-  if (!program->started && runStatus == kInstanceEnding) return 0;  // gave up waiting; nothing was shown
-  if (!program->started) return runStatus;  // handed over to the running instance: its answer (0)
-  if (program->status != 0) return program->status;
-  if (program->platform) {
-    program->platform->destroyWindows();
-    return program->platform->exitStatus();
+  if (auto message = program->launch.giveUpMessage(runStatus, dataFolder())) {
+    std::fprintf(stderr, "%s\n", message->c_str());
+    std::fflush(stderr);
   }
-  return 0;
+  if (program->launch.started() && program->platform) program->platform->destroyWindows();
+  return program->launch.exitStatus(runStatus, program->platform ? program->platform->exitStatus() : 0);
 }
 
 }  // namespace qorvane

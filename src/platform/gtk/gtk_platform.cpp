@@ -35,8 +35,6 @@ gboolean runMainJob(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void dropMainJob(gpointer data) { delete static_cast<MainJob*>(data); }
-
 }  // namespace
 
 GtkPlatform::GtkPlatform(GtkApplication* app)
@@ -50,11 +48,11 @@ bool GtkPlatform::postToMain(std::function<void()> fn) {
   if (ending_.load()) return false;
   // Always through the loop, even from the main thread, so a job never runs
   // inside the handler that posted it.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, runMainJob, new MainJob(std::move(fn)), dropMainJob);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
+  GSourcePtr source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  // The source owns the job: it is dropped with the source, run or not.
+  g_source_set_callback(source.get(), runMainJob, CallbackBox<MainJob>::give(std::move(fn)), CallbackBox<MainJob>::drop);
+  g_source_attach(source.get(), nullptr);
   return true;
 }
 
@@ -110,11 +108,10 @@ bool GtkPlatform::createMainWindow(GdkPixbuf* icon, std::string& error) {
 
   // The page colour behind everything, so the window is never white before the
   // first paint.
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "window { background-color: #0E1117; }", -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), "window { background-color: #0E1117; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
 
   mainView_ = createView(/*overlay=*/false, nullptr);
   if (!mainView_) {
@@ -179,6 +176,8 @@ void GtkPlatform::hideMainWindow() {
 bool GtkPlatform::mainWindowExists() { return mainWindow_ != nullptr; }
 
 void GtkPlatform::destroyWindows() {
+  // Each reply destroyed unanswered tells its page that the program ended.
+  pendingReplies_.clear();
   if (overlayWindow_) gtk_widget_destroy(GTK_WIDGET(overlayWindow_));
   if (mainWindow_) gtk_widget_destroy(GTK_WIDGET(mainWindow_));
 }
@@ -202,8 +201,8 @@ Monitor toMonitor(GdkMonitor* monitor) {
 
 }  // namespace
 
-std::optional<std::vector<Monitor>> GtkPlatform::monitors(bool throughOverlay) {
-  GtkWindow* window = throughOverlay ? overlayWindow_ : mainWindow_;
+std::optional<std::vector<Monitor>> GtkPlatform::monitors(MonitorSource source) {
+  GtkWindow* window = source == MonitorSource::Overlay ? overlayWindow_ : mainWindow_;
   if (!window) return std::nullopt;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   if (!display) return std::nullopt;
@@ -230,9 +229,8 @@ namespace {
 // An empty input shape on the widget: GTK keeps it when it maps the window (a
 // shape set on the GdkWindow directly would be replaced by GTK's own).
 void applyEmptyInputShape(GtkWidget* window) {
-  cairo_region_t* empty = cairo_region_create();
-  gtk_widget_input_shape_combine_region(window, empty);
-  cairo_region_destroy(empty);
+  CairoRegionPtr empty(cairo_region_create());
+  gtk_widget_input_shape_combine_region(window, empty.get());
 }
 
 constexpr char kClickThroughKey[] = "qorvane-click-through";

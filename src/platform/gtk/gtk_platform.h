@@ -7,13 +7,17 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gobject_ptr.h"
 #include "platform.h"
+#include "restart_limit.h"
 #include "worker_pool.h"
 
 namespace qorvane {
@@ -21,6 +25,24 @@ class Shell;
 }
 
 namespace qorvane::gtk {
+
+// One page request waiting for its answer; main thread only. It is answered
+// once: a reply destroyed unanswered (the program ended first) answers with an
+// error, so the page's promise never hangs and nothing is leaked.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  ~PendingReply();
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const std::string& json);
+  void fail(const std::string& error);
+
+ private:
+  ScriptReplyPtr reply_;
+  GObjectPtr<JSCContext> context_;
+};
 
 class GtkPlatform final : public Platform {
  public:
@@ -35,7 +57,8 @@ class GtkPlatform final : public Platform {
   // Routes close requests of the main window to the shell.
   void attachCloseHandler();
 
-  // Destroys the windows at the end of the program.
+  // At the end of the program: answers the page requests still waiting with an
+  // error, then destroys the windows.
   void destroyWindows();
 
   int exitStatus() const { return exitStatus_.load(); }
@@ -53,7 +76,7 @@ class GtkPlatform final : public Platform {
   void showMainWindow() override;
   void hideMainWindow() override;
   bool mainWindowExists() override;
-  std::optional<std::vector<Monitor>> monitors(bool throughOverlay) override;
+  std::optional<std::vector<Monitor>> monitors(MonitorSource source) override;
   std::optional<Monitor> primaryMonitor() override;
   bool overlayExists() override;
   bool createOverlay() override;
@@ -71,12 +94,15 @@ class GtkPlatform final : public Platform {
   static void onMainDestroyed(GtkWidget*, gpointer self);
   static void onOverlayDestroyed(GtkWidget*, gpointer self);
   static gboolean onIpcMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer data);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
   static void onDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
   static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer);
   static void onSchemeRequest(WebKitURISchemeRequest*, gpointer);
   void finishQuit();
+  // Answers (json) or fails (error) the waiting request `id`; main thread.
+  void settleReply(std::uint64_t id, const std::string* json, const std::string* error);
 
   GtkApplication* app_;
   Shell* shell_ = nullptr;
@@ -84,7 +110,7 @@ class GtkPlatform final : public Platform {
   std::atomic<bool> ending_{false};
   std::atomic<int> exitStatus_{0};
 
-  WebKitWebContext* context_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
   GtkWindow* mainWindow_ = nullptr;
   WebKitWebView* mainView_ = nullptr;
   GtkWindow* overlayWindow_ = nullptr;
@@ -97,11 +123,19 @@ class GtkPlatform final : public Platform {
   // Where the main window was when it was hidden, to show it there again.
   std::optional<std::pair<int, int>> hiddenPosition_;
 
-  // Per-view data handed to the IPC signal handler.
+  // Page requests waiting for their answers, by number; main thread only.
+  std::map<std::uint64_t, std::unique_ptr<PendingReply>> pendingReplies_;
+  std::uint64_t nextReplyId_ = 0;
+
+  // Per-view data handed to the IPC and web-process signal handlers.
   struct ViewTag {
     GtkPlatform* platform;
     bool overlay;
+    // Reloads of the view's page after its web process died.
+    RestartLimit restarts{};
+    bool reloadPending = false;
   };
+  void reloadAfterCrash(ViewTag& tag);
   ViewTag mainTag_{this, false};
   ViewTag overlayTag_{this, true};
 };

@@ -6,11 +6,14 @@
 
 #include <cmath>
 
+#include "gobject_ptr.h"
+
 namespace qorvane::gtk {
 
 GdkPixbuf* createAppIcon() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize);
-  cairo_t* cr = cairo_create(surface);
+  CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize));
+  CairoPtr owned(cairo_create(surface.get()));
+  cairo_t* cr = owned.get();
 
   // A rounded tile in the page colour with a gold ring and a checkmark: the
   // program's homework list at a glance.
@@ -36,19 +39,14 @@ GdkPixbuf* createAppIcon() {
   cairo_line_to(cr, 21.5, 12.0);
   cairo_stroke(cr);
 
-  cairo_destroy(cr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kIconSize, kIconSize);
-  cairo_surface_destroy(surface);
-  return pixbuf;
+  owned.reset();
+  return gdk_pixbuf_get_from_surface(surface.get(), 0, 0, kIconSize, kIconSize);
 }
 
 bool writeAppIconPng(GdkPixbuf* icon, const std::string& dir, const std::string& name) {
   if (!icon || g_mkdir_with_parents(dir.c_str(), 0700) != 0) return false;
   std::string path = dir + "/" + name + ".png";
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_save(icon, path.c_str(), "png", &error, nullptr);
-  if (error) g_error_free(error);
-  return ok;
+  return gdk_pixbuf_save(icon, path.c_str(), "png", nullptr, nullptr);
 }
 
 }  // namespace qorvane::gtk

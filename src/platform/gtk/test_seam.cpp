@@ -15,19 +15,11 @@ using nlohmann::json;
 
 struct TestSeam::Connection {
   TestSeam* seam;
-  GSocketConnection* socket;
-  GDataInputStream* in;
-  GOutputStream* out;
-  int refs = 1;
+  GObjectPtr<GSocketConnection> socket;
+  GObjectPtr<GDataInputStream> in;
+  GOutputStream* out;  // the socket's
   bool closed = false;
 
-  void ref() { ++refs; }
-  void unref() {
-    if (--refs > 0) return;
-    g_object_unref(in);
-    g_object_unref(socket);
-    delete this;
-  }
   void send(const json& message) {
     if (closed) return;
     std::string line = message.dump() + "\n";
@@ -41,15 +33,15 @@ namespace {
 
 // Runs `fn` on the main loop after the current request has been answered (for
 // requests that end the program or change windows).
-void afterAnswer(std::function<void()> fn) {
-  auto* job = new std::function<void()>(std::move(fn));
+using Job = std::function<void()>;
+void afterAnswer(Job fn) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<Job*>(data))();
         return G_SOURCE_REMOVE;
       },
-      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      CallbackBox<Job>::give(std::move(fn)), CallbackBox<Job>::drop);
 }
 
 json describeWindow(const char* label, GtkWindow* window) {
@@ -83,9 +75,10 @@ json describeWindow(const char* label, GtkWindow* window) {
 }
 
 struct EvalCall {
-  TestSeam::Connection* connection;
+  std::shared_ptr<TestSeam::Connection> connection;
   json id;
 };
+using ConnectionRef = std::shared_ptr<TestSeam::Connection>;
 
 }  // namespace
 
@@ -95,26 +88,25 @@ std::unique_ptr<TestSeam> TestSeam::startFromEnvironment(GtkPlatform& platform) 
   std::unique_ptr<TestSeam> seam(new TestSeam(platform));
   seam->path_ = path;
   g_unlink(path);
-  seam->service_ = g_socket_service_new();
-  GSocketAddress* address = g_unix_socket_address_new(path);
-  GError* error = nullptr;
-  const bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(seam->service_), address, G_SOCKET_TYPE_STREAM,
-                                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
-  g_object_unref(address);
+  seam->service_.reset(g_socket_service_new());
+  GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(path));
+  GError* rawError = nullptr;
+  const bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(seam->service_.get()), address.get(),
+                                                       G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                                       nullptr, &rawError);
+  GErrorPtr error(rawError);
   if (!listening) {
     g_printerr("test seam: cannot listen on %s: %s\n", path, error ? error->message : "?");
-    g_clear_error(&error);
     return nullptr;
   }
-  g_signal_connect(seam->service_, "incoming", G_CALLBACK(onIncoming), seam.get());
-  g_socket_service_start(seam->service_);
+  g_signal_connect(seam->service_.get(), "incoming", G_CALLBACK(onIncoming), seam.get());
+  g_socket_service_start(seam->service_.get());
   return seam;
 }
 
 TestSeam::~TestSeam() {
   if (service_) {
-    g_socket_service_stop(service_);
-    g_object_unref(service_);
+    g_socket_service_stop(service_.get());
     g_unlink(path_.c_str());
   }
 }
@@ -134,50 +126,43 @@ void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
       "return root ? root.childElementCount : 0;";
   webkit_web_view_call_async_javascript_function(
       view, kProbe, -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* seam = static_cast<TestSeam*>(data);
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value) {
-          if (jsc_value_to_int32(value) > 0 && !seam->paintedAt_) seam->paintedAt_ = g_get_monotonic_time();
-          g_object_unref(value);
-        }
-        g_clear_error(&error);
+      [](GObject* source, GAsyncResult* result, gpointer seamData) {
+        auto* seam = static_cast<TestSeam*>(seamData);
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        if (value && jsc_value_to_int32(value.get()) > 0 && !seam->paintedAt_) seam->paintedAt_ = g_get_monotonic_time();
       },
       data);
 }
 
 gboolean TestSeam::onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
   auto* seam = static_cast<TestSeam*>(data);
-  auto* connection = new Connection{seam, G_SOCKET_CONNECTION(g_object_ref(socket)), nullptr, nullptr};
-  connection->in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)));
-  connection->out = g_io_stream_get_output_stream(G_IO_STREAM(socket));
-  seam->readNext(connection);
+  auto connection = std::make_shared<Connection>(Connection{
+      seam, addRef(socket), GObjectPtr<GDataInputStream>(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)))),
+      g_io_stream_get_output_stream(G_IO_STREAM(socket))});
+  seam->readNext(std::move(connection));
   return TRUE;
 }
 
-void TestSeam::readNext(Connection* connection) {
+void TestSeam::readNext(std::shared_ptr<Connection> connection) {
+  GDataInputStream* in = connection->in.get();
   g_data_input_stream_read_line_async(
-      connection->in, G_PRIORITY_DEFAULT, nullptr,
+      in, G_PRIORITY_DEFAULT, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* connection = static_cast<Connection*>(data);
+        ConnectionRef reading = std::move(*CallbackBox<ConnectionRef>::take(data));
         gsize length = 0;
-        char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+        GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr));
         if (!line) {
-          connection->closed = true;
-          connection->unref();
-          return;
+          reading->closed = true;
+          return;  // released here, or by the last evaluation still running
         }
-        std::string text(line, length);
-        g_free(line);
-        connection->seam->handle(connection, text);
-        connection->seam->readNext(connection);
+        reading->seam->handle(reading, std::string(line.get(), length));
+        reading->seam->readNext(std::move(reading));
       },
-      connection);
+      CallbackBox<ConnectionRef>::give(std::move(connection)));
 }
 
-void TestSeam::handle(Connection* connection, const std::string& line) {
+void TestSeam::handle(const std::shared_ptr<Connection>& connection, const std::string& line) {
   json request = json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (request.is_discarded() || !request.is_object()) {
     connection->fail(nullptr, "request is not a JSON object");
@@ -194,32 +179,27 @@ void TestSeam::handle(Connection* connection, const std::string& line) {
       connection->fail(id, "no window labelled " + label);
       return;
     }
-    connection->ref();
     webkit_web_view_call_async_javascript_function(
         view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* call = static_cast<EvalCall*>(data);
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          std::unique_ptr<EvalCall> call = CallbackBox<EvalCall>::take(data);
+          GError* rawError = nullptr;
+          GObjectPtr<JSCValue> value(
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+          GErrorPtr error(rawError);
           if (!value) {
             call->connection->fail(call->id, error ? error->message : "evaluation failed");
-          } else {
-            json out = nullptr;
-            if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-              char* text = jsc_value_to_json(value, 0);
-              if (text) out = json::parse(text, nullptr, false);
-              if (out.is_discarded()) out = nullptr;
-              g_free(text);
-            }
-            call->connection->ok(call->id, std::move(out));
-            g_object_unref(value);
+            return;
           }
-          g_clear_error(&error);
-          call->connection->unref();
-          delete call;
+          json out = nullptr;
+          if (!jsc_value_is_undefined(value.get()) && !jsc_value_is_null(value.get())) {
+            GCharPtr text(jsc_value_to_json(value.get(), 0));
+            if (text) out = json::parse(text.get(), nullptr, false);
+            if (out.is_discarded()) out = nullptr;
+          }
+          call->connection->ok(call->id, std::move(out));
         },
-        new EvalCall{connection, id});
+        CallbackBox<EvalCall>::give(EvalCall{connection, id}));
     return;
   }
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "gobject_ptr.h"
+
 namespace qorvane::gtk {
 
 class GtkPlatform;
@@ -35,12 +37,13 @@ class TestSeam {
   explicit TestSeam(GtkPlatform& platform) : platform_(platform) {}
   static gboolean onIncoming(GSocketService*, GSocketConnection*, GObject*, gpointer);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
-  void readNext(Connection* connection);
-  void handle(Connection* connection, const std::string& line);
+  // Each read and each evaluation in flight holds its connection.
+  void readNext(std::shared_ptr<Connection> connection);
+  void handle(const std::shared_ptr<Connection>& connection, const std::string& line);
 
   GtkPlatform& platform_;
   Tray* tray_ = nullptr;
-  GSocketService* service_ = nullptr;
+  GObjectPtr<GSocketService> service_;
   std::string path_;
   std::optional<gint64> paintedAt_;  // monotonic microseconds
 };

@@ -16,27 +16,17 @@ constexpr char kMenuIdKey[] = "qorvane-menu-id";
 // Whether a StatusNotifierItem host is registered on the session bus. Never
 // starts a service and waits at most half a second.
 bool statusNotifierHostPresent() {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return false;
+  GVariantPtr reply(g_dbus_connection_call_sync(
+      bus.get(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
-  g_object_unref(bus);
-  if (!reply) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* inner = nullptr;
-  g_variant_get(reply, "(v)", &inner);
-  bool present = inner && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner);
-  if (inner) g_variant_unref(inner);
-  g_variant_unref(reply);
-  return present;
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr));
+  if (!reply) return false;
+  GVariant* rawInner = nullptr;
+  g_variant_get(reply.get(), "(v)", &rawInner);
+  GVariantPtr inner(rawInner);
+  return inner && g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner.get());
 }
 
 GtkWidget* menuItem(const char* text, TrayMenuId id) {
@@ -52,14 +42,13 @@ std::unique_ptr<Tray> Tray::create(Shell& shell, GdkPixbuf* icon, std::string& e
   std::unique_ptr<Tray> tray(new Tray(shell));
   tray->openItem_ = menuItem(kOpenText, TrayMenuId::Open);
   tray->quitItem_ = menuItem(kQuitText, TrayMenuId::Quit);
-  tray->menu_ = gtk_menu_new();
+  tray->menu_ = ownWidget(gtk_menu_new());
   if (!tray->menu_ || !tray->openItem_ || !tray->quitItem_) {
     error = "the tray menu could not be created";
     return nullptr;
   }
-  g_object_ref_sink(tray->menu_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), tray->openItem_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), tray->quitItem_);
+  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_.get()), tray->openItem_);
+  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_.get()), tray->quitItem_);
   g_signal_connect(tray->openItem_, "activate", G_CALLBACK(onMenuActivate), tray.get());
   g_signal_connect(tray->quitItem_, "activate", G_CALLBACK(onMenuActivate), tray.get());
 
@@ -73,60 +62,49 @@ std::unique_ptr<Tray> Tray::create(Shell& shell, GdkPixbuf* icon, std::string& e
     if (indicator) {
       if (iconWritten) app_indicator_set_icon_theme_path(indicator, iconDir.c_str());
       app_indicator_set_title(indicator, title.c_str());
-      app_indicator_set_menu(indicator, GTK_MENU(tray->menu_));
+      tray->indicator_.reset(G_OBJECT(indicator));
+      app_indicator_set_menu(indicator, GTK_MENU(tray->menu_.get()));
       app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-      tray->indicator_ = G_OBJECT(indicator);
       tray->kind_ = Kind::StatusNotifier;
       return tray;
     }
   }
 
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  tray->statusIcon_ = icon ? gtk_status_icon_new_from_pixbuf(icon) : gtk_status_icon_new();
-  if (!tray->statusIcon_) {
+  tray->statusIcon_.reset(icon ? gtk_status_icon_new_from_pixbuf(icon) : gtk_status_icon_new());
+  GtkStatusIcon* statusIcon = tray->statusIcon_.get();
+  if (!statusIcon) {
     error = "the tray icon could not be created";
     return nullptr;
   }
-  gtk_status_icon_set_tooltip_text(tray->statusIcon_, title.c_str());
-  gtk_status_icon_set_title(tray->statusIcon_, title.c_str());
-  gtk_status_icon_set_name(tray->statusIcon_, "qorvane");
-  gtk_status_icon_set_visible(tray->statusIcon_, TRUE);
+  gtk_status_icon_set_tooltip_text(statusIcon, title.c_str());
+  gtk_status_icon_set_title(statusIcon, title.c_str());
+  gtk_status_icon_set_name(statusIcon, "qorvane");
+  gtk_status_icon_set_visible(statusIcon, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  g_signal_connect(tray->statusIcon_, "button-release-event", G_CALLBACK(onButtonRelease), tray.get());
-  g_signal_connect(tray->statusIcon_, "popup-menu", G_CALLBACK(onPopupMenu), tray.get());
+  g_signal_connect(statusIcon, "button-release-event", G_CALLBACK(onButtonRelease), tray.get());
+  g_signal_connect(statusIcon, "popup-menu", G_CALLBACK(onPopupMenu), tray.get());
   tray->kind_ = Kind::StatusIcon;
   return tray;
 }
 
-Tray::~Tray() {
-  if (statusIcon_) g_object_unref(statusIcon_);
-  if (indicator_) g_object_unref(indicator_);
-  if (menu_) {
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
-  }
-}
-
 std::vector<std::string> Tray::menuLabels() const {
   std::vector<std::string> labels;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(menu_));
-  for (GList* it = children; it; it = it->next) {
+  GListPtr children(gtk_container_get_children(GTK_CONTAINER(menu_.get())));
+  for (GList* it = children.get(); it; it = it->next) {
     if (GTK_IS_MENU_ITEM(it->data)) labels.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(it->data)));
   }
-  g_list_free(children);
   return labels;
 }
 
 std::string Tray::tooltip() const {
   if (statusIcon_) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gchar* text = gtk_status_icon_get_tooltip_text(statusIcon_);
+    GCharPtr text(gtk_status_icon_get_tooltip_text(statusIcon_.get()));
     G_GNUC_END_IGNORE_DEPRECATIONS
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
+    return text ? text.get() : "";
   }
-  const char* title = indicator_ ? app_indicator_get_title(APP_INDICATOR(indicator_)) : nullptr;
+  const char* title = indicator_ ? app_indicator_get_title(APP_INDICATOR(indicator_.get())) : nullptr;
   return title ? title : "";
 }
 
@@ -151,7 +129,7 @@ gboolean Tray::onButtonRelease(GtkStatusIcon*, GdkEventButton* event, gpointer d
 void Tray::onPopupMenu(GtkStatusIcon* icon, guint button, guint time, gpointer data) {
   auto* self = static_cast<Tray*>(data);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gtk_menu_popup(GTK_MENU(self->menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+  gtk_menu_popup(GTK_MENU(self->menu_.get()), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
@@ -165,12 +143,11 @@ void Tray::leftButtonReleased() {
     shell_.onTrayEvent(TrayEvent::LeftRelease);
     return;
   }
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  GdkEventPtr event(gdk_event_new(GDK_BUTTON_RELEASE));
   event->button.button = GDK_BUTTON_PRIMARY;
   event->button.time = GDK_CURRENT_TIME;
   gboolean handled = FALSE;
-  g_signal_emit_by_name(statusIcon_, "button-release-event", &event->button, &handled);
-  gdk_event_free(event);
+  g_signal_emit_by_name(statusIcon_.get(), "button-release-event", &event->button, &handled);
 }
 
 }  // namespace qorvane::gtk

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gobject_ptr.h"
 #include "shell.h"
 
 namespace qorvane::gtk {
@@ -20,7 +21,6 @@ class Tray {
 
   // Creates the menu and the icon; nullptr with `error` set on failure.
   static std::unique_ptr<Tray> create(Shell& shell, GdkPixbuf* icon, std::string& error);
-  ~Tray();
 
   Kind kind() const { return kind_; }
   std::vector<std::string> menuLabels() const;
@@ -39,11 +39,11 @@ class Tray {
 
   Shell& shell_;
   Kind kind_ = Kind::StatusIcon;
-  GtkWidget* menu_ = nullptr;
-  GtkWidget* openItem_ = nullptr;
+  OwnedWidgetPtr menu_;
+  GtkWidget* openItem_ = nullptr;  // owned by the menu
   GtkWidget* quitItem_ = nullptr;
-  GtkStatusIcon* statusIcon_ = nullptr;
-  GObject* indicator_ = nullptr;
+  GObjectPtr<GtkStatusIcon> statusIcon_;
+  GObjectPtr<GObject> indicator_;
 };
 
 }  // namespace qorvane::gtk

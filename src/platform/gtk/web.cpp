@@ -3,6 +3,9 @@
 // services a page asks for (message boxes, saving a download).
 #include <libsoup/soup.h>
 
+#include <chrono>
+#include <string_view>
+
 #include "app_info.h"
 #include "assets.h"
 #include "gtk_platform.h"
@@ -16,25 +19,45 @@ namespace {
 std::string dataDirectory() { return std::string(g_get_user_data_dir()) + "/" + std::string(kDataDirName); }
 std::string cacheDirectory() { return std::string(g_get_user_cache_dir()) + "/" + std::string(kDataDirName); }
 
-// One page request waiting for its answer. Created on the main thread; finished
-// (answered, released and deleted) on the main thread exactly once.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+// Name of the reply-capable script message handler the page posts to.
+constexpr std::string_view kIpcHandlerName = "qorvane";
 
-  void answer(const std::string* json, const std::string* error) {
-    if (json) {
-      JSCValue* value = jsc_value_new_string(context, json->c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, error ? error->c_str() : "failed");
+// The page's transport: the handler's postMessage, which returns a promise of
+// the answer text.
+std::string ipcTransport() {
+  std::string transport = "(function () { var h = window.webkit && window.webkit.messageHandlers && "
+                          "window.webkit.messageHandlers['";
+  transport += kIpcHandlerName;
+  transport += "']; return h && typeof h.postMessage === 'function' ? h.postMessage.bind(h) : null; })()";
+  return transport;
+}
+
+// The text of a message box and its WebKit dialog, owned by the box: a box
+// destroyed unanswered (the program ends) still closes the page's dialog.
+class DialogRun {
+ public:
+  explicit DialogRun(WebKitScriptDialog* dialog) : dialog_(webkit_script_dialog_ref(dialog)) {}
+  ~DialogRun() { close(); }
+  DialogRun(const DialogRun&) = delete;
+  DialogRun& operator=(const DialogRun&) = delete;
+
+  void respond(gint response) {
+    if (!dialog_) return;
+    if (webkit_script_dialog_get_dialog_type(dialog_.get()) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+      webkit_script_dialog_confirm_set_confirmed(dialog_.get(), response == GTK_RESPONSE_OK);
     }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-    delete this;
+    close();
   }
+
+ private:
+  void close() {
+    if (dialog_) webkit_script_dialog_close(dialog_.get());
+    dialog_.reset();
+  }
+  ScriptDialogPtr dialog_;
 };
+
+constexpr char kDialogRunKey[] = "qorvane-dialog-run";
 
 GtkWindow* toplevelOf(GtkWidget* widget) {
   if (!widget) return nullptr;
@@ -44,35 +67,66 @@ GtkWindow* toplevelOf(GtkWidget* widget) {
 
 }  // namespace
 
+// ---- replies to page requests -------------------------------------------------------
+
+PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)), context_(addRef(context)) {}
+
+PendingReply::~PendingReply() { fail("the program is ending"); }
+
+void PendingReply::answer(const std::string& json) {
+  if (!reply_) return;
+  GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), json.c_str()));
+  webkit_script_message_reply_return_value(reply_.get(), value.get());
+  reply_.reset();
+}
+
+void PendingReply::fail(const std::string& error) {
+  if (!reply_) return;
+  webkit_script_message_reply_return_error_message(reply_.get(), error.c_str());
+  reply_.reset();
+}
+
+void GtkPlatform::settleReply(std::uint64_t id, const std::string* json, const std::string* error) {
+  auto found = pendingReplies_.find(id);
+  if (found == pendingReplies_.end()) return;
+  std::unique_ptr<PendingReply> pending = std::move(found->second);
+  pendingReplies_.erase(found);
+  if (json) {
+    pending->answer(*json);
+  } else {
+    pending->fail(error ? *error : "failed");
+  }
+}
+
 // ---- context and page server ----------------------------------------------------
 
 bool GtkPlatform::createWebContext(std::string& error) {
   const std::string data = dataDirectory();
   const std::string cache = cacheDirectory();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   if (!manager) {
     error = "the web data manager could not be created";
     return false;
   }
-  context_ = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) {
     error = "the web context could not be created";
     return false;
   }
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string scheme(kScheme);
-  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), onSchemeRequest, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   // Secure (a secure context, as the page expects) and CORS-enabled (its module
   // script and stylesheet load in cross-origin mode). Not "local": that breaks
   // module loading.
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
-  g_signal_connect(context_, "download-started", G_CALLBACK(onDownloadStarted), this);
+  g_signal_connect(context_.get(), "download-started", G_CALLBACK(onDownloadStarted), this);
   return true;
 }
 
@@ -84,26 +138,22 @@ void GtkPlatform::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
     served = serveAsset(path ? path : "", builtinAssets());
   }
   if (!served) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const gsize size = served->body.size();
-  GBytes* bytes = g_bytes_new(served->body.data(), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_content_type(response, served->contentType.c_str());
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  GBytesPtr bytes(g_bytes_new(served->body.data(), size));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_content_type(response.get(), served->contentType.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "Content-Type", served->contentType.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // ---- views ------------------------------------------------------------------------
@@ -124,73 +174,104 @@ WebKitSettings* GtkPlatform::createSettings() {
 
 WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
   // One content manager per view, so the IPC handler knows which window called.
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string handler(kIpcHandlerName);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr)) {
-    g_object_unref(content);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr)) {
     return nullptr;
   }
+  ViewTag* tag = overlay ? &overlayTag_ : &mainTag_;
   const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(onIpcMessage), overlay ? &overlayTag_ : &mainTag_);
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(onIpcMessage), tag);
 
   if (overlay) {
-    WebKitUserScript* flag = webkit_user_script_new(std::string(kOverlayScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, flag);
-    webkit_user_script_unref(flag);
+    UserScriptPtr flag(webkit_user_script_new(std::string(kOverlayScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), flag.get());
   }
-  const std::string bootstrap = ipcBootstrapScript();
-  WebKitUserScript* ipc = webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, ipc);
-  webkit_user_script_unref(ipc);
+  const std::string bootstrap = ipcBootstrapScript(ipcTransport());
+  UserScriptPtr ipc(webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content.get(), ipc.get());
 
-  WebKitSettings* settings = createSettings();
+  GObjectPtr<WebKitSettings> settings(createSettings());
   GObject* object;
   if (related) {
     // Shares the related view's web process (and its context).
     object = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                content, "settings", settings, nullptr));
+                                                content.get(), "settings", settings.get(), nullptr));
   } else {
-    object = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                                content, "settings", settings, nullptr));
+    object = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                                content.get(), "settings", settings.get(), nullptr));
   }
-  g_object_unref(settings);
-  g_object_unref(content);
   if (!object) return nullptr;
   WebKitWebView* view = WEBKIT_WEB_VIEW(object);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), tag);
   return view;
+}
+
+// ---- death of the web process ---------------------------------------------------------
+
+// The web process of the pages died (a crash, or killed for want of memory): the
+// views stay blank until their pages load again. The document is safe in
+// storage, so the page is simply loaded again, a few times a minute at most.
+void GtkPlatform::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* tag = static_cast<ViewTag*>(data);
+  GtkPlatform* self = tag->platform;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->ending() || tag->reloadPending) return;
+  const auto delay = tag->restarts.delayBeforeRestart(RestartLimit::Clock::now());
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
+  tag->reloadPending = true;
+  if (ms <= 0) {
+    self->reloadAfterCrash(*tag);
+    return;
+  }
+  g_timeout_add(
+      static_cast<guint>(ms),
+      [](gpointer taggedView) -> gboolean {
+        auto* due = static_cast<ViewTag*>(taggedView);
+        due->platform->reloadAfterCrash(*due);
+        return G_SOURCE_REMOVE;
+      },
+      tag);
+}
+
+void GtkPlatform::reloadAfterCrash(ViewTag& tag) {
+  tag.reloadPending = false;
+  if (ending()) return;
+  WebKitWebView* view = tag.overlay ? overlayView_ : mainView_;
+  if (view) webkit_web_view_load_uri(view, std::string(kStartUrl).c_str());
 }
 
 gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer data) {
   auto* tag = static_cast<ViewTag*>(data);
   GtkPlatform* self = tag->platform;
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)))};
+  auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
 
   std::optional<PageRequest> request;
   if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    request = parsePageRequest(text ? text : "");
-    g_free(text);
+    GCharPtr text(jsc_value_to_string(value));
+    request = parsePageRequest(text ? text.get() : "");
   }
   if (!request || !self->shell_) {
-    std::string error = "malformed request: expected {\"name\": text, \"args\": object}";
-    pending->answer(nullptr, &error);
+    pending->fail("malformed request: expected {\"name\": text, \"args\": object}");
     return TRUE;
   }
 
   // The shell may answer on any thread; the answer itself goes out on the main
-  // thread. Exactly one of the two callbacks runs, once.
+  // thread. Exactly one of the two callbacks runs, once. Until then the reply
+  // waits in the platform's book; one still there at the end is answered with an
+  // error.
+  const std::uint64_t id = self->nextReplyId_++;
+  self->pendingReplies_.emplace(id, std::move(pending));
   Reply answer{
-      [self, pending](std::string json) {
-        self->postToMain([pending, json = std::move(json)] { pending->answer(&json, nullptr); });
+      [self, id](std::string json) {
+        self->postToMain([self, id, json = std::move(json)] { self->settleReply(id, &json, nullptr); });
       },
-      [self, pending](std::string error) {
-        self->postToMain([pending, error = std::move(error)] { pending->answer(nullptr, &error); });
+      [self, id](std::string error) {
+        self->postToMain([self, id, error = std::move(error)] { self->settleReply(id, nullptr, &error); });
       },
   };
   if (tag->overlay) {
@@ -221,19 +302,9 @@ gboolean GtkPlatform::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
 
 namespace {
 
-struct DialogRun {
-  WebKitScriptDialog* dialog;
-};
-
-void onMessageBoxResponse(GtkDialog* box, gint response, gpointer data) {
-  auto* run = static_cast<DialogRun*>(data);
-  if (webkit_script_dialog_get_dialog_type(run->dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-    webkit_script_dialog_confirm_set_confirmed(run->dialog, response == GTK_RESPONSE_OK);
-  }
-  webkit_script_dialog_close(run->dialog);
-  webkit_script_dialog_unref(run->dialog);
-  delete run;
-  gtk_widget_destroy(GTK_WIDGET(box));
+void onMessageBoxResponse(GtkDialog* box, gint response, gpointer) {
+  if (auto* run = static_cast<DialogRun*>(g_object_get_data(G_OBJECT(box), kDialogRunKey))) run->respond(response);
+  gtk_widget_destroy(GTK_WIDGET(box));  // frees the run with the box
 }
 
 }  // namespace
@@ -248,8 +319,8 @@ gboolean GtkPlatform::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* di
   gtk_window_set_title(GTK_WINDOW(box), std::string(kProductName).c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   // The page waits until the box is answered; the event loop keeps running.
-  auto* run = new DialogRun{webkit_script_dialog_ref(dialog)};
-  g_signal_connect(box, "response", G_CALLBACK(onMessageBoxResponse), run);
+  attachOwned(box, kDialogRunKey, std::make_unique<DialogRun>(dialog));
+  g_signal_connect(box, "response", G_CALLBACK(onMessageBoxResponse), nullptr);
   gtk_widget_show(box);
   return TRUE;
 }
@@ -276,7 +347,7 @@ gboolean GtkPlatform::onDecideDestination(WebKitDownload* download, gchar* sugge
   self->activeChooser_ = GTK_DIALOG(chooser);
   const gint response = self->ending() ? GTK_RESPONSE_CANCEL : gtk_dialog_run(GTK_DIALOG(chooser));
   self->activeChooser_ = nullptr;
-  char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)) : nullptr;
+  GCharPtr path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)) : nullptr);
   gtk_widget_destroy(chooser);
   if (!path) {
     webkit_download_cancel(download);
@@ -284,8 +355,7 @@ gboolean GtkPlatform::onDecideDestination(WebKitDownload* download, gchar* sugge
   }
   // The user has confirmed overwriting an existing file in the dialog.
   webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, path);
-  g_free(path);
+  webkit_download_set_destination(download, path.get());
   return TRUE;
 }
 

@@ -68,29 +68,24 @@ GVariant* onGetProperty(GDBusConnection*, const char*, const char*, const char*,
 }
 
 GVariant* call(Host& host, const char* path, const char* iface, const char* method, GVariant* args, const char* type) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(host.bus, host.itemName.c_str(), path, iface, method, args,
                                                 type ? G_VARIANT_TYPE(type) : nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
                                                 nullptr, &error);
-  if (!reply) {
-    emit({{"event", "error"}, {"method", method}, {"message", error ? error->message : "?"}});
-    g_clear_error(&error);
-  }
+  if (!reply) emit({{"event", "error"}, {"method", method}, {"message", error ? error->message : "?"}});
   return reply;
 }
 
 std::string stringProperty(Host& host, const char* name) {
-  GVariant* reply = call(host, host.itemPath.c_str(), "org.freedesktop.DBus.Properties", "Get",
-                         g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+  g_autoptr(GVariant) reply = call(host, host.itemPath.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
   if (!reply) return "";
-  GVariant* value = nullptr;
+  g_autoptr(GVariant) value = nullptr;
   g_variant_get(reply, "(v)", &value);
   std::string text;
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)) {
     text = g_variant_get_string(value, nullptr);
   }
-  g_variant_unref(value);
-  g_variant_unref(reply);
   return text;
 }
 
@@ -98,43 +93,37 @@ std::string stringProperty(Host& host, const char* name) {
 std::vector<std::pair<int, std::string>> menuEntries(Host& host, const std::string& menuPath) {
   std::vector<std::pair<int, std::string>> entries;
   const char* props[] = {"label", nullptr};
-  GVariant* reply = call(host, menuPath.c_str(), "com.canonical.dbusmenu", "GetLayout",
-                         g_variant_new("(ii^as)", 0, -1, props), "(u(ia{sv}av))");
+  g_autoptr(GVariant) reply = call(host, menuPath.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                                   g_variant_new("(ii^as)", 0, -1, props), "(u(ia{sv}av))");
   if (!reply) return entries;
   guint revision = 0;
-  GVariant* layout = nullptr;
+  g_autoptr(GVariant) layout = nullptr;
   g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
-  GVariant* children = g_variant_get_child_value(layout, 2);
+  g_autoptr(GVariant) children = g_variant_get_child_value(layout, 2);
   for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
+    g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
+    g_autoptr(GVariant) child = g_variant_get_variant(boxed);
     gint32 id = 0;
-    GVariant* childProps = nullptr;
     g_variant_get_child(child, 0, "i", &id);
-    childProps = g_variant_get_child_value(child, 1);
+    g_autoptr(GVariant) childProps = g_variant_get_child_value(child, 1);
     const char* label = nullptr;
     if (!g_variant_lookup(childProps, "label", "&s", &label)) label = "";
     entries.emplace_back(id, label);
-    g_variant_unref(childProps);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
   }
-  g_variant_unref(children);
-  g_variant_unref(layout);
-  g_variant_unref(reply);
   return entries;
 }
 
 gboolean onStdin(GIOChannel* channel, GIOCondition, gpointer data) {
   auto* host = static_cast<Host*>(data);
-  gchar* raw = nullptr;
-  gsize length = 0;
-  if (g_io_channel_read_line(channel, &raw, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL || !raw) {
-    g_free(raw);
-    exit(0);  // stdin closed: the test is done with us
+  std::string line;
+  {
+    g_autofree gchar* raw = nullptr;
+    gsize length = 0;
+    if (g_io_channel_read_line(channel, &raw, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL || !raw) {
+      exit(0);  // stdin closed: the test is done with us
+    }
+    line = raw;
   }
-  std::string line(raw);
-  g_free(raw);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (host->itemName.empty()) {
     emit({{"event", "error"}, {"message", "no item registered"}});
@@ -156,9 +145,8 @@ gboolean onStdin(GIOChannel* channel, GIOCondition, gpointer data) {
     bool clicked = false;
     for (const auto& [id, label] : menuEntries(*host, menuPath)) {
       if (label != wanted) continue;
-      GVariant* reply = call(*host, menuPath.c_str(), "com.canonical.dbusmenu", "Event",
-                             g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
-      if (reply) g_variant_unref(reply);
+      g_autoptr(GVariant) reply = call(*host, menuPath.c_str(), "com.canonical.dbusmenu", "Event",
+                                       g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
       clicked = reply != nullptr;
     }
     emit({{"event", "clicked"}, {"label", wanted}, {"ok", clicked}});
@@ -172,7 +160,7 @@ gboolean onStdin(GIOChannel* channel, GIOCondition, gpointer data) {
 
 int main() {
   Host host;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   host.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!host.bus) {
     std::fprintf(stderr, "fake_tray_host: no session bus: %s\n", error ? error->message : "?");
@@ -182,7 +170,7 @@ int main() {
   static const GDBusInterfaceVTable vtable = {onMethod, onGetProperty, nullptr, {}};
   g_dbus_connection_register_object(host.bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, &host, nullptr,
                                     &error);
-  GVariant* owned = g_dbus_connection_call_sync(host.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+  g_autoptr(GVariant) owned = g_dbus_connection_call_sync(host.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", "RequestName",
                                                 g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
@@ -190,7 +178,6 @@ int main() {
     std::fprintf(stderr, "fake_tray_host: cannot own the watcher name\n");
     return 1;
   }
-  g_variant_unref(owned);
   GIOChannel* in = g_io_channel_unix_new(0);
   g_io_add_watch(in, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), onStdin, &host);
   emit({{"event", "ready"}});

@@ -5,7 +5,7 @@
 
 #include "web_rules.h"
 
-namespace qorvane::gtk {
+namespace qorvane {
 namespace {
 
 struct NavigationCase {
@@ -102,12 +102,51 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest,
                                            PixelCase{1, 3, 1}, PixelCase{0, 2, 0}, PixelCase{1080, 0, 1080},
                                            PixelCase{4294967295LL, 1, 2147483647}));
 
-TEST(IpcBootstrap, NamesTheHandlerAndDefinesTheGlobalOnce) {
-  const std::string script = ipcBootstrapScript();
-  EXPECT_NE(script.find("handlers[\"qorvane\"]"), std::string::npos);
+TEST(IpcBootstrap, UsesTheBackendsTransportAndDefinesTheGlobalOnce) {
+  const std::string transport = "window.chrome && window.chrome.webview && window.chrome.webview.post";
+  const std::string script = ipcBootstrapScript(transport);
+  EXPECT_NE(script.find("post = (" + transport + ");"), std::string::npos);
+  EXPECT_EQ(script.find("messageHandlers"), std::string::npos) << "the transport is the backend's";
   EXPECT_NE(script.find("'__QORVANE_IPC__'"), std::string::npos);
-  EXPECT_EQ(script.find("%NAME%"), std::string::npos);
+  EXPECT_EQ(script.find("%TRANSPORT%"), std::string::npos);
+}
+
+std::string nested(std::size_t depth, const char* open, const char* close, const char* inner) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+// Deeply nested arguments are refused before any document is built or written
+// back; depths within the limit pass unchanged. The request object is level 1.
+TEST(PageRequestDepth, RefusedBeyondTheLimitWithoutExhaustingTheStack) {
+  struct Case {
+    std::size_t argsDepth;
+    const char* open;
+    const char* close;
+    bool accepted;
+  } cases[] = {
+      {kMaxPageRequestDepth - 1, "[", "]", true},
+      {kMaxPageRequestDepth - 1, "{\"a\":", "}", true},
+      {kMaxPageRequestDepth, "[", "]", false},
+      {kMaxPageRequestDepth, "{\"a\":", "}", false},
+      {1000000, "[", "]", false},
+      {1000000, "{\"a\":", "}", false},
+  };
+  for (const Case& c : cases) {
+    const std::string args = nested(c.argsDepth, c.open, c.close, "1");
+    const std::optional<PageRequest> request = parsePageRequest(R"({"name":"get_displays","args":)" + args + "}");
+    ASSERT_EQ(request.has_value(), c.accepted) << c.argsDepth << c.open;
+    if (request) {
+      EXPECT_EQ(request->argsJson, args);
+    }
+  }
+  // Nesting beyond the limit in an unclosed text is refused too.
+  EXPECT_FALSE(parsePageRequest(R"({"name":"x","args":)" + std::string(1000000, '[')));
+  EXPECT_FALSE(parsePageRequest(std::string(1000000, '{')));
 }
 
 }  // namespace
-}  // namespace qorvane::gtk
+}  // namespace qorvane

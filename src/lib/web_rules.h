@@ -1,18 +1,16 @@
-// Platform-free rules of the GTK backend: which addresses a view may show, how a
-// page request is framed, the script that gives the page its IPC object, and the
-// conversion of physical pixels to GTK's logical units. Kept free of GTK so they
-// can be tested alone.
+// The rules of the web side, the same for every backend: which addresses a view
+// may show, the pages' content-security policy, how a page request is framed, the
+// script that gives the page its IPC object, and the conversion of physical pixels
+// to a toolkit's logical units.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace qorvane::gtk {
-
-// Name of the reply-capable script message handler the page posts to.
-inline constexpr std::string_view kIpcHandlerName = "qorvane";
+namespace qorvane {
 
 // Response header sent with every interface file.
 inline constexpr std::string_view kContentSecurityPolicy =
@@ -32,11 +30,20 @@ struct PageRequest {
   std::string name;
   std::string argsJson;  // the args member as JSON text, "{}" when absent
 };
-// nullopt for text that is not such an object (no name, name not a text).
+// Requests nested deeper than this (objects and arrays, the request object
+// itself counted) are refused before any document is built, so no later step
+// that walks the document recursively can exhaust the stack.
+inline constexpr std::size_t kMaxPageRequestDepth = 64;
+
+// nullopt for text that is not such an object (no name, name not a text) or that
+// nests deeper than kMaxPageRequestDepth.
 std::optional<PageRequest> parsePageRequest(std::string_view body);
 
-// The document-start script that defines window.__QORVANE_IPC__.
-std::string ipcBootstrapScript();
+// The document-start script that defines window.__QORVANE_IPC__. `transport` is
+// a JavaScript expression, supplied by the backend, that yields the function
+// posting one request text and returning a promise of the answer text, or a
+// false value where the page runs without the shell (then nothing is defined).
+std::string ipcBootstrapScript(std::string_view transport);
 
 // Physical pixels to logical units at an integer scale factor (at least 1).
 // Positions round toward negative infinity, sizes up, so the window never ends
@@ -44,4 +51,4 @@ std::string ipcBootstrapScript();
 std::int32_t physicalToLogicalPosition(std::int32_t physical, int scale);
 std::int32_t physicalToLogicalSize(std::uint32_t physical, int scale);
 
-}  // namespace qorvane::gtk
+}  // namespace qorvane

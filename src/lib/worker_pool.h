@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace qorvane::gtk {
+namespace qorvane {
 
 class WorkerPool {
  public:
@@ -26,4 +26,4 @@ class WorkerPool {
   std::deque<std::function<void()>> queue_;
 };
 
-}  // namespace qorvane::gtk
+}  // namespace qorvane

@@ -4,7 +4,7 @@
 
 #include "app_info.h"
 
-namespace qorvane::gtk {
+namespace qorvane {
 
 namespace {
 
@@ -34,7 +34,41 @@ bool isAllowedNavigation(std::string_view uri) {
   return startsWith(uri, "blob:" + originPrefix());
 }
 
+namespace {
+
+// Walks the text once without building anything and stops at the first object or
+// array that opens beyond the depth limit. The parser itself keeps its nesting on
+// the heap, so this walk is safe at any depth.
+class DepthCheck : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool open() { return ++depth_ <= kMaxPageRequestDepth; }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  std::size_t depth_ = 0;
+};
+
+}  // namespace
+
 std::optional<PageRequest> parsePageRequest(std::string_view body) {
+  DepthCheck depth;
+  if (!nlohmann::json::sax_parse(body.begin(), body.end(), &depth)) return std::nullopt;
   nlohmann::json message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   auto name = message.find("name");
@@ -49,13 +83,16 @@ std::optional<PageRequest> parsePageRequest(std::string_view body) {
   return request;
 }
 
-std::string ipcBootstrapScript() {
+std::string ipcBootstrapScript(std::string_view transport) {
   std::string script = R"JS((function () {
   'use strict';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers[%NAME%];
-  if (!handler || typeof handler.postMessage !== 'function') return;
-  var post = handler.postMessage.bind(handler);
+  var post;
+  try {
+    post = (%TRANSPORT%);
+  } catch (e) {
+    return;
+  }
+  if (typeof post !== 'function') return;
   var toError = function (reason) {
     if (reason instanceof Error) return reason;
     var text = reason && typeof reason.message === 'string' ? reason.message : String(reason);
@@ -78,8 +115,8 @@ std::string ipcBootstrapScript() {
   });
   Object.defineProperty(window, '__QORVANE_IPC__', { value: ipc, writable: false, configurable: false, enumerable: false });
 })();)JS";
-  const std::string token = "%NAME%";
-  script.replace(script.find(token), token.size(), nlohmann::json(std::string(kIpcHandlerName)).dump());
+  const std::string token = "%TRANSPORT%";
+  script.replace(script.find(token), token.size(), transport);
   return script;
 }
 
@@ -97,4 +134,4 @@ std::int32_t physicalToLogicalSize(std::uint32_t physical, int scale) {
   return static_cast<std::int32_t>(q);
 }
 
-}  // namespace qorvane::gtk
+}  // namespace qorvane

@@ -1,12 +1,12 @@
 #include "worker_pool.h"
 
+#include <algorithm>
 #include <thread>
 
-namespace qorvane::gtk {
+namespace qorvane {
 
 WorkerPool::WorkerPool(unsigned threads) {
-  if (threads == 0) threads = 1;
-  for (unsigned i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
+  for (unsigned i = 0; i < std::max(1u, threads); ++i) std::thread([this] { work(); }).detach();
 }
 
 void WorkerPool::post(std::function<void()> task) {
@@ -26,8 +26,12 @@ void WorkerPool::work() {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
-    task();
+    // A task that throws ends only itself, never the worker.
+    try {
+      task();
+    } catch (...) {
+    }
   }
 }
 
-}  // namespace qorvane::gtk
+}  // namespace qorvane

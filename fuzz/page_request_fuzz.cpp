@@ -1,0 +1,76 @@
+// Fuzzes the whole way of a page request through the shell: the framing of the
+// message text, the decoding of its command and the command handler, on a
+// platform that runs every job at once. Checks, beside "no crash" (deep nesting
+// included): an accepted request names a text and carries valid JSON arguments
+// no deeper than the limit, and the shell answers every request exactly once.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "shell.h"
+#include "web_rules.h"
+
+using namespace qorvane;
+
+namespace {
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "page_request_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+// Runs every job on the calling thread at once; windows exist and do nothing.
+class InlinePlatform : public Platform {
+ public:
+  bool postToMain(std::function<void()> fn) override {
+    fn();
+    return true;
+  }
+  void runTask(std::function<void()> fn) override { fn(); }
+  void quit(int) override {}
+  void showMainWindow() override {}
+  void hideMainWindow() override {}
+  bool mainWindowExists() override { return true; }
+  std::optional<std::vector<Monitor>> monitors(MonitorSource) override {
+    return std::vector<Monitor>{{0, 0, 1920, 1080, "A"}, {-1280, 0, 1280, 1024, std::nullopt}};
+  }
+  std::optional<Monitor> primaryMonitor() override { return Monitor{0, 0, 1920, 1080, "A"}; }
+  bool overlayExists() override { return overlay_; }
+  bool createOverlay() override { return overlay_ = true; }
+  void moveOverlay(std::int32_t, std::int32_t) override {}
+  void resizeOverlay(std::uint32_t, std::uint32_t) override {}
+  void makeOverlayClickThrough() override {}
+  void showOverlay() override {}
+  void closeOverlay() override { overlay_ = false; }
+
+ private:
+  bool overlay_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view body(reinterpret_cast<const char*>(data), size);
+  std::optional<PageRequest> request = parsePageRequest(body);
+  if (!request) return 0;
+
+  nlohmann::json args = nlohmann::json::parse(request->argsJson, nullptr, /*allow_exceptions=*/false);
+  check(!args.is_discarded(), "accepted arguments are not valid JSON");
+
+  InlinePlatform platform;
+  Shell shell(platform);
+  int answers = 0;
+  shell.handleCommand(request->name, request->argsJson,
+                      Reply{[&](std::string json) {
+                              ++answers;
+                              check(!nlohmann::json::parse(json, nullptr, false).is_discarded(), "answer is not JSON");
+                            },
+                            [&](std::string) { ++answers; }});
+  check(answers == 1, "a request was not answered exactly once");
+  return 0;
+}

@@ -1,0 +1,89 @@
+// The start-up and the end of the program as a backend carries them out: which
+// launch becomes the one instance, what a later launch is answered, the order of
+// the start-up steps, and the exit status. The backend supplies the mechanisms
+// (its single-instance service, the lock on the data folder, its windows); every
+// decision is taken here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qorvane {
+
+// Whether this process holds the lock on the data folder.
+enum class DataLock { Acquired, HeldElsewhere, Unavailable };
+
+// What the backend does with a launch that reaches the single-instance service of
+// this process (its own launch first, later ones handed over).
+enum class LaunchAction {
+  StartUp,         // this process becomes the one instance: run the start-up steps
+  ShowMainWindow,  // a later launch handed over: bring the main window to the front
+  AnswerEnding,    // this instance is ending: the later launch waits and starts itself
+  AnswerDataBusy,  // another process runs on the same data: wait, then try again
+};
+
+// Answered to a launch while the instance it reached is ending, and the status of
+// a launch that found the data folder held by another process. Both make the
+// launch wait a moment and try again.
+inline constexpr int kInstanceEndingStatus = 75;
+inline constexpr int kDataBusyStatus = 76;
+
+// The start-up steps a backend performs, in the order runStartupSteps calls them.
+// Each returns false with a description on failure.
+class StartupSteps {
+ public:
+  virtual ~StartupSteps() = default;
+  virtual bool createWebContext(std::string& error) = 0;  // web environment and page server
+  virtual bool createMainWindow(std::string& error) = 0;  // shown at once, loading its page
+  virtual bool createTray(std::string& error) = 0;
+  virtual bool mainWindowExists() = 0;
+  virtual void attachCloseHandler() = 0;
+};
+
+// Web environment, main window, then the setup step: the tray icon, and the close
+// handling only when a main window is found. Stops at the first failure.
+bool runStartupSteps(StartupSteps& steps, std::string& error);
+
+class Launch {
+ public:
+  // How often a launch tries again while the instance it reached is ending or the
+  // data folder is held, and how long it waits before each try (about 5 s in all).
+  static constexpr int kMaxAttempts = 20;
+  static constexpr int kRetryDelayMs = 250;
+
+  // A launch reached this process. `lockData` is asked only for this process's
+  // own launch, before anything is created.
+  template <typename LockData>
+  LaunchAction onCommandLine(bool ending, LockData&& lockData) {
+    if (started_) return ending ? LaunchAction::AnswerEnding : LaunchAction::ShowMainWindow;
+    if (lockData() == DataLock::HeldElsewhere) return LaunchAction::AnswerDataBusy;
+    // Unavailable (no data folder to lock): the program starts all the same.
+    started_ = true;
+    return LaunchAction::StartUp;
+  }
+
+  // The status the single-instance service carries back to the launching process.
+  static int commandLineStatus(LaunchAction action);
+
+  // The start-up steps failed: the program ends with kStartupFailureStatus.
+  void startupFailed() { failed_ = true; }
+  bool started() const { return started_; }
+
+  // The single-instance service returned `runStatus` for this attempt (numbered
+  // from 0): whether to wait kRetryDelayMs and try again.
+  bool shouldRetry(int runStatus, int attempt) const;
+
+  // The exit status once no retry follows. `platformStatus` is the status the
+  // running program was asked to quit with (only when it started).
+  int exitStatus(int runStatus, int platformStatus) const;
+
+  // The short line for the standard error stream when this launch gave up because
+  // another process keeps the data folder; nullopt otherwise.
+  std::optional<std::string> giveUpMessage(int runStatus, const std::string& dataFolder) const;
+
+ private:
+  bool started_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace qorvane
