@@ -120,7 +120,7 @@ void Shell::runInTurn(std::function<void()> body) {
   });
 }
 
-void Shell::refuseOverlayCommand(std::string_view, Reply reply) {
+void Shell::refuseOverlayCommand(std::string_view, const Reply& reply) {
   reply.error("commands are not accepted from the overlay window");
 }
 
