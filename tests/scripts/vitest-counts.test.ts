@@ -21,7 +21,7 @@ describe('the Vitest counts of the closing line', () => {
     const run = await promisify(execFile)(
       'npx',
       ['vitest', 'run', '--config', join(FIXTURES, 'vitest.config.ts'), '--reporter=json', `--outputFile.json=${report}`],
-      { cwd: ROOT, env: { ...process.env, HOME: dir, CI: '1' } },
+      { cwd: ROOT, env: { ...process.env, HOME: dir, CI: '1', QORVANE_FIXTURE_CACHE: join(dir, 'cache') } },
     ).then(
       () => 0,
       (e: { code?: number }) => e.code ?? -1,
