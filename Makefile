@@ -1,9 +1,11 @@
 # Qorvane: `make run` and `make test` work on a fresh Debian 12 machine.
 SHELL := /bin/bash
 BUILD := build/cmake
-JOBS ?= $(shell nproc)
+# The Node.js the set-up fetched when the machine's own is too old comes first.
+export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
-.PHONY: all deps web build run test test-cpp test-windows test-unit test-browser test-desktop test-package bench fuzz package clean
+.PHONY: all deps web build run test test-lint test-cpp test-windows test-sanitize test-unit test-scripts test-browser test-desktop test-package \
+	format bench fuzz package clean
 
 all: build
 
@@ -22,12 +24,25 @@ run: build
 test: build
 	@scripts/test.sh
 
-test-cpp test-unit test-browser test-desktop test-package: build
+# Each suite builds only what it needs: the unit, lint and scripts suites no
+# program, the browser suite the interface, the sanitizer builds their own trees.
+test-unit test-lint test-scripts: deps
+	@scripts/test.sh $(subst test-,,$@)
+
+test-browser test-sanitize: web
+	@scripts/test.sh $(subst test-,,$@)
+
+test-cpp test-desktop test-package: build
 	@scripts/test.sh $(subst test-,,$@)
 
 # The Windows cross-build of the core needs only the interface build.
 test-windows: web
 	@scripts/test.sh windows
+
+
+# Rewrites the sources the way the lint suite wants them (Prettier, clang-format).
+format: deps
+	@scripts/format.sh
 
 fuzz: deps
 	@scripts/fuzz.sh

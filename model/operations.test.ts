@@ -4,7 +4,7 @@ import { STORAGE_KEY, defaultDocument } from './document';
 import { newId } from './ids';
 import { HomeworkStore } from './store';
 import { FakeFocus, FakeStorage, char, deepFreeze, kst } from './test-helpers';
-import type { Character, StateDocument } from './types';
+import type { StateDocument } from './types';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const WEEKDAY = kst(2025, 1, 2, 12); // Thursday
@@ -21,10 +21,6 @@ function storeWith(fields: Partial<StateDocument> = {}) {
   store.subscribe(notified);
   storage.writes = [];
   return { store, storage, notified };
-}
-
-function ids(chars: readonly Character[]) {
-  return [...chars].sort((a, b) => a.order - b.order).map((c) => c.id);
 }
 
 beforeEach(() => {

@@ -5,6 +5,7 @@
 # shared and noisy: compare ratios, not absolute numbers across runs).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 OUT=build/bench
 rm -rf "$OUT"
 mkdir -p "$OUT"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the desktop program and the C++ tests. Silent
-# unless something fails; the full log is build/build.log.
+# unless something fails; the full log is build/build.log. Under CI (CI set)
+# compiler warnings are errors (QORVANE_WERROR).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 BUILD=build/cmake
 mkdir -p build
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  if ! cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >build/configure.log 2>&1; then
+  werror=OFF
+  if [ -n "${CI:-}" ]; then werror=ON; fi
+  if ! cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQORVANE_WERROR=$werror >build/configure.log 2>&1; then
     cat build/configure.log >&2
     exit 1
   fi

@@ -6,6 +6,7 @@
 # kept in build/fuzz/crashes/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
 OUT=build/fuzz
 TARGETS=(command_decode_fuzz asset_path_fuzz json_answer_fuzz page_request_fuzz)

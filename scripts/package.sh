@@ -2,6 +2,7 @@
 # Builds the Debian package with CPack and checks it with lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 BUILD=build/cmake
 rm -rf "$BUILD/package"
 (cd "$BUILD" && cpack -G DEB >../package.log 2>&1) || { cat build/package.log >&2; exit 1; }

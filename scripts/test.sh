@@ -1,34 +1,28 @@
 #!/usr/bin/env bash
-# Runs every test suite (or the ones named: cpp windows unit browser desktop package) and ends
-# with one summary line of all tests: "tests: N passed, M failed".
+# Runs every test suite (or the ones named: lint cpp windows sanitize unit scripts
+# browser desktop package) and ends with one summary line of all tests:
+# "tests: N passed, M failed, K skipped". A suite whose runner failed without a
+# failed test to show for it (a build, a hook, a file that cannot be loaded)
+# counts as one failure more.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 RESULTS=build/test-results
 mkdir -p "$RESULTS"
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(cpp windows unit browser desktop package)
+[ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows sanitize unit scripts browser desktop package)
+JOBS=$(nproc)
 
 passed=0
 failed=0
+skipped=0
 failed_suites=()
 
-count_vitest() {  # $1: json report
-  node -e '
-    const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-    const failedFiles = (r.testResults || []).filter(f => f.status === "failed" && (f.assertionResults || []).length === 0).length;
-    console.log(r.numPassedTests, r.numFailedTests + failedFiles);
-  ' "$1" 2>/dev/null || echo "0 1"
-}
-
-count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
-  local line total bad
-  line=$(tr -d '\r' <"$2" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
-  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-  # No summary line: the build or the run failed before the tests (one failure, nothing passed).
-  if [ -z "$line" ]; then total=1; bad=1; fi
-  passed=$((passed + total - bad)); failed=$((failed + bad))
-  if [ "$3" -ne 0 ] || [ "$bad" -ne 0 ]; then failed_suites+=("$1"); fi
+# Adds one suite's counts; a non-zero exit without any failed test counts as one failure.
+tally() {  # $1: suite, $2: exit status, $3 passed, $4 failed, $5 skipped
+  if [ "$2" -ne 0 ] && [ "$4" -eq 0 ]; then set -- "$1" "$2" "$3" 1 "$5"; fi
+  passed=$((passed + $3)); failed=$((failed + $4)); skipped=$((skipped + $5))
+  if [ "$4" -ne 0 ]; then failed_suites+=("$1"); fi
 }
 
 run_vitest() {  # $1: suite name, $2: config
@@ -36,31 +30,80 @@ run_vitest() {  # $1: suite name, $2: config
   rm -f "$report"
   npx vitest run --config "$2" --reporter=default --reporter=json --outputFile.json="$report"
   local rc=$?
-  local counts
-  if [ -f "$report" ]; then counts=$(count_vitest "$report"); else counts="0 1"; fi
-  set -- "$1" $counts
-  passed=$((passed + $2)); failed=$((failed + $3))
-  if [ $rc -ne 0 ] || [ "$3" -ne 0 ]; then failed_suites+=("$1"); fi
+  local counts="0 1 0"
+  [ -f "$report" ] && counts=$(node scripts/vitest-counts.mjs "$report" 2>/dev/null || echo "0 1 0")
+  # shellcheck disable=SC2086
+  tally "$1" "$rc" $counts
+}
+
+# Counts a ctest run from its output (Wine's has CRLF line ends); no summary line:
+# the build or the run failed before the tests, one failure.
+count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
+  local line total bad skip
+  line=$(tr -d '\r' <"$2" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  # ctest counts a skipped test among the passed ones and lists it as "(Skipped)".
+  skip=$(tr -d '\r' <"$2" | grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$')
+  if [ -z "$line" ]; then total=0 bad=1 skip=0; fi
+  tally "$1" "$3" $((total - bad - skip)) "$bad" "$skip"
+}
+run_ctest() {  # $1: suite name, $2: build folder, rest: ctest arguments
+  local name=$1 dir=$2 out="$RESULTS/ctest-$1.log"
+  shift 2
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$out"
+  count_ctest "$name" "$out" "${PIPESTATUS[0]}"
+}
+
+# A build of the C++ library and its tests with sanitizers (QORVANE_BACKEND=none).
+sanitizer_build() {  # $1: folder, $2: -fsanitize list, rest: targets
+  local dir=$1 flags="-fsanitize=$2 -fno-omit-frame-pointer" log="$RESULTS/$(basename "$1")-build.log"
+  shift 2
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  if ! { [ -f "$dir/CMakeCache.txt" ] ||
+    cmake -S . -B "$dir" -DQORVANE_BACKEND=none -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$flags" >"$log" 2>&1; } ||
+    ! cmake --build "$dir" -j "$JOBS" "${targets[@]}" >>"$log" 2>&1; then
+    grep -E 'error|Error' "$log" | head -40
+    echo "sanitizer build in $dir failed: see $log"
+    return 1
+  fi
 }
 
 for suite in "${suites[@]}"; do
   echo "=== $suite"
   case "$suite" in
-    cpp)
-      ctest --test-dir build/cmake --output-on-failure -j "$(nproc)" 2>&1 | tee "$RESULTS/ctest.log"
-      count_ctest cpp "$RESULTS/ctest.log" "${PIPESTATUS[0]}"
+    lint)
+      # One check per tool; each fails on any problem it finds (scripts/lint.sh).
+      ok=0 bad=0
+      for check in eslint prettier clang-format clang-tidy; do
+        if scripts/lint.sh "$check"; then ok=$((ok + 1)); else echo "lint: $check found problems"; bad=$((bad + 1)); fi
+      done
+      tally lint 0 "$ok" "$bad" 0
       ;;
+    cpp) run_ctest cpp build/cmake ;;
     windows)
       # The core and its unit tests cross-compiled for Windows, run under Wine.
       scripts/windows-core.sh 2>&1 | tee "$RESULTS/windows.log"
       count_ctest windows "$RESULTS/windows.log" "${PIPESTATUS[0]}"
       ;;
+    sanitize)
+      # Every C++ unit test under AddressSanitizer and UndefinedBehaviorSanitizer;
+      # the shell's tests (its thread pool and overlay sequencing) under ThreadSanitizer.
+      export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+      if sanitizer_build build/asan address,undefined; then run_ctest sanitize build/asan; else tally sanitize 1 0 1 0; fi
+      if sanitizer_build build/tsan thread qorvane_core_tests; then
+        run_ctest sanitize build/tsan -R '^ShellTest\.'
+      else
+        tally sanitize 1 0 1 0
+      fi
+      ;;
     unit)
       # The TypeScript check is part of this suite: a type error fails it.
-      if ! npx tsc --noEmit -p tsconfig.json; then
-        echo "typecheck failed"; failed=$((failed + 1)); failed_suites+=(typecheck)
-      fi
+      if npx tsc --noEmit -p tsconfig.json; then tally typecheck 0 1 0 0; else tally typecheck 1 0 1 0; fi
       run_vitest unit vitest.config.ts ;;
+    scripts) run_vitest scripts vitest.scripts.config.ts ;;
     browser) run_vitest browser vitest.browser.config.ts ;;
     desktop) run_vitest desktop vitest.desktop.config.ts ;;
     package)
@@ -68,14 +111,17 @@ for suite in "${suites[@]}"; do
       if scripts/package.sh; then
         run_vitest package vitest.package.config.ts
       else
-        echo "package build failed"; failed=$((failed + 1)); failed_suites+=(package)
+        echo "package build failed"; tally package 1 0 1 0
       fi
       ;;
-    *) echo "unknown suite $suite" >&2; failed=$((failed + 1)); failed_suites+=("$suite") ;;
+    *) echo "unknown suite $suite" >&2; tally "$suite" 1 0 1 0 ;;
   esac
 done
 
 echo
-if [ ${#failed_suites[@]} -gt 0 ]; then echo "failing suites: ${failed_suites[*]}"; fi
-echo "tests: $passed passed, $failed failed"
+if [ ${#failed_suites[@]} -gt 0 ]; then
+  mapfile -t failed_suites < <(printf '%s\n' "${failed_suites[@]}" | awk '!seen[$0]++')
+  echo "failing suites: ${failed_suites[*]}"
+fi
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 [ ${#failed_suites[@]} -eq 0 ] && [ "$failed" -eq 0 ]

@@ -10,24 +10,15 @@
 // and layout. The loop never yields to the event loop, so its wall time is the main
 // thread's CPU time; Chromium's own style and layout counters show the share of
 // those two phases. Painting happens later, in the next frame, and is not counted.
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
-import { extname, join, normalize, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import '../../scripts/ts-register.mjs';
 
-const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
-const WEB = join(ROOT, 'build/web');
+const { serveWeb } = await import('../../e2e/support/static-server.ts');
+const { launchBrowser } = await import('../../e2e/browser/harness.ts');
+
 const KEY = 'qet-homework-v1';
 const TICKS = Number(process.argv[2] ?? 2000);
 const WARMUP = 200;
 const CHARACTERS = 60;
-
-if (!existsSync(join(WEB, 'index.html'))) {
-  console.error('no interface build in build/web: run `npx vite build` first');
-  process.exit(1);
-}
 
 // Three brackets and their raids; six gold earners as the account allows.
 const BRACKETS = [
@@ -74,26 +65,9 @@ function documentText(variant) {
   });
 }
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css', '.svg': 'image/svg+xml' };
-const server = createServer(async (req, res) => {
-  const path = decodeURIComponent((req.url ?? '/').split('?')[0]);
-  const file = join(WEB, normalize(path === '/' ? '/index.html' : path).replace(/^(\.\.[/\\])+/, ''));
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    res.end(body);
-  } catch {
-    res.writeHead(404).end();
-  }
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/`;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--lang=ko-KR'],
-});
+const server = await serveWeb();
+const url = server.url;
+const browser = await launchBrowser();
 
 try {
   const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
@@ -180,5 +154,5 @@ try {
   console.log(`tick ÷ parse: ${(tick.wall / parse.wall).toFixed(1)}×; changed tick less the write: ${(changed.wall - write.wall).toFixed(1)} µs`);
 } finally {
   await browser.close();
-  await new Promise((ok) => server.close(ok));
+  await server.close();
 }

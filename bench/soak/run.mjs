@@ -7,7 +7,10 @@
 // Run after `make build`:
 //   node bench/soak/run.mjs [seconds]        (default 300; or QORVANE_SOAK_SECONDS)
 // e.g. QORVANE_SOAK_SECONDS=14400 node bench/soak/run.mjs  for four hours.
-import { loadHarness } from '../crash-durability/load-harness.mjs';
+import '../../scripts/ts-register.mjs';
+
+const { Desktop, sleep, waitFor } = await import('../../e2e/desktop/harness.ts');
+const { processTree, rssKiB, plantAndReload, start, quit } = await import('../../e2e/desktop/reliability-util.ts');
 
 const SECONDS = Number(process.argv[2] ?? process.env.QORVANE_SOAK_SECONDS ?? 300) || 300;
 const SAMPLES = 10;
@@ -22,9 +25,6 @@ const characters = Array.from({ length: 60 }, (_, i) => ({
   earnsGold: i < 6, visible: true, collapsed: false, order: i,
 }));
 
-const { harness, util, cleanup } = await loadHarness();
-const { Desktop, sleep, waitFor } = harness;
-const { processTree, rssKiB, plantAndReload, start, quit } = util;
 
 const desktop = await Desktop.start({ compositor: true });
 let program;
@@ -74,5 +74,4 @@ try {
 } finally {
   if (program) await quit(program).catch(() => program.stop());
   await desktop.close();
-  cleanup();
 }

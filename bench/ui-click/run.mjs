@@ -9,42 +9,14 @@
 // delays fall before the event's timestamp and are not counted.
 //
 // Run after `npx vite build`:  node bench/ui-click/run.mjs [clicks]
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
-import { extname, join, normalize, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import '../../scripts/ts-register.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const WEB = resolve(here, '../../build/web');
+const { serveWeb } = await import('../../e2e/support/static-server.ts');
+const { launchBrowser } = await import('../../e2e/browser/harness.ts');
+
 const CLICKS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 200;
 const WARMUP = 20;
 const KEY = 'qet-homework-v1';
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-};
-
-function serve(dir) {
-  const server = createServer(async (req, res) => {
-    const path = decodeURIComponent((req.url ?? '/').split('?')[0]);
-    const rel = normalize(path === '/' ? '/index.html' : path).replace(/^(\.\.[/\\])+/, '');
-    try {
-      const body = await readFile(join(dir, rel));
-      res.writeHead(200, { 'content-type': TYPES[extname(rel)] ?? 'application/octet-stream' });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((ok) =>
-    server.listen(0, '127.0.0.1', () => ok({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() })),
-  );
-}
 
 // Every task of the catalog: the fixed ones and one per raid of the gold table.
 const FIXED = [
@@ -120,16 +92,8 @@ async function measure(browser, url, n) {
 }
 
 async function main() {
-  if (!existsSync(join(WEB, 'index.html'))) {
-    console.error('no interface build in build/web: run `npx vite build` first');
-    process.exit(1);
-  }
-  const server = await serve(WEB);
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--lang=ko-KR'],
-  });
+  const server = await serveWeb();
+  const browser = await launchBrowser();
   try {
     const rows = [];
     for (const n of [60, 6]) rows.push([n, await measure(browser, server.url, n)]);
@@ -143,7 +107,7 @@ async function main() {
     console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tthe 6-character case\t${few.p95}\tms`);
   } finally {
     await browser.close();
-    server.close();
+    await server.close();
   }
 }
 

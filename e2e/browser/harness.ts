@@ -1,54 +1,14 @@
-// Shared set-up for the browser end-to-end tests: a static server for build/web on
-// the loopback address and Debian's Chromium driven by playwright-core.
-import { createServer, type Server } from 'node:http';
-import { readFile, mkdir } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
-import { extname, join, normalize, resolve } from 'node:path';
+// Shared set-up for the browser end-to-end tests: the static server of build/web
+// on the loopback address (../support/static-server.ts) and Debian's Chromium
+// driven by playwright-core.
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { serveWeb, type WebServer } from '../support/static-server';
 
-export const WEB_DIR = resolve(__dirname, '../../build/web');
-export const ARTIFACTS_DIR = resolve(__dirname, '../artifacts');
-
-const TYPES: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.json': 'application/json',
-};
-
-export interface WebServer {
-  url: string;
-  hits: () => number;
-  close: () => Promise<void>;
-}
-
-/** Serves build/web at http://127.0.0.1:<port>/. */
-export async function serveWeb(dir = WEB_DIR): Promise<WebServer> {
-  if (!existsSync(join(dir, 'index.html'))) throw new Error(`no interface build in ${dir}: run make web`);
-  let count = 0;
-  const server: Server = createServer(async (req, res) => {
-    count++;
-    const path = decodeURIComponent((req.url ?? '/').split('?')[0].split('#')[0]);
-    const rel = normalize(path === '/' ? '/index.html' : path).replace(/^(\.\.[/\\])+/, '');
-    const file = join(dir, rel);
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
-  const addr = server.address();
-  const port = typeof addr === 'object' && addr ? addr.port : 0;
-  return {
-    url: `http://127.0.0.1:${port}/`,
-    hits: () => count,
-    close: () => new Promise<void>((ok) => server.close(() => ok())),
-  };
-}
+export { serveWeb, WEB_DIR, type WebServer } from '../support/static-server';
+export const ARTIFACTS_DIR = fileURLToPath(new URL('../artifacts', import.meta.url));
 
 export const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 

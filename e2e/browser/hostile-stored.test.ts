@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { allCases } from '../hostile/corpus';
 import { openSession, type Session } from './harness';
-import { health, plant, pristinePrototypeKeys, sideKeys, storedText, watchErrors } from './hostile-helpers';
+import { health, KEY, plant, PREVIOUS, pristinePrototypeKeys, sideKeys, storedText, watchErrors } from './hostile-helpers';
 
 const dir = mkdtempSync(join(tmpdir(), 'qorvane-hostile-stored-'));
 const cases = allCases(dir);
@@ -34,23 +34,14 @@ describe('hostile stored documents', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  it.each(cases)('$name: the overlay draws it, the main page starts $stored', async (hostile) => {
+  it.each(cases.filter((c) => !c.big))('$name: the overlay draws it, the main page starts $stored', async (hostile) => {
     const { page } = s;
     const text = readFileSync(hostile.path, 'utf8');
     errors.length = 0;
 
     // The overlay page never writes, so the text stays as planted while it reads it.
     await page.goto(overlayUrl);
-    const planted = await plant(page, text).then(
-      () => true,
-      (e: Error) => {
-        // Only a text beyond the browser's storage budget cannot be planted at all.
-        expect(hostile.big).toBe(true);
-        expect(String(e)).toMatch(/quota/i);
-        return false;
-      },
-    );
-    if (!planted) return;
+    await plant(page, text);
     await page.reload();
     await page.waitForSelector('.ov');
     // One more read, as on its two-second timer or a storage change.
@@ -92,6 +83,46 @@ describe('hostile stored documents', () => {
     expect(h.injected).toEqual([undefined, 0]);
     expect(errors).toEqual([]);
   });
+
+  // A text beyond the browser's storage budget can never be stored: the write is
+  // refused whole, and the document stored before stays and is what both pages show.
+  it.each(cases.filter((c) => c.big))(
+    '$name: too big to store, refused whole; both pages go on with the document before',
+    async (hostile) => {
+      const { page } = s;
+      const text = readFileSync(hostile.path, 'utf8');
+      const previous = JSON.stringify(PREVIOUS);
+      errors.length = 0;
+      await page.goto(overlayUrl);
+      await plant(page, previous);
+      const refused = await page.evaluate(
+        ([key, t]) => {
+          try {
+            localStorage.setItem(key, t);
+            return 'stored';
+          } catch (e) {
+            return (e as DOMException).name;
+          }
+        },
+        [KEY, text] as const,
+      );
+      expect(refused).toBe('QuotaExceededError');
+      expect(await storedText(page)).toBe(previous);
+
+      await page.reload();
+      await page.waitForSelector('.ov-gold');
+      // The one earner's only raid (지평 1단) is undone: 30,000 unearned.
+      expect(await page.locator('.ov-gold .ov-value').textContent()).toBe('30,000 G');
+      await page.goto(mainUrl);
+      await page.waitForSelector('.char-card');
+      expect(await page.locator('.char-card').count()).toBe(1);
+      expect(await page.locator('.char-card').textContent()).toContain('원래캐릭');
+      expect(await sideKeys(page)).toEqual([]);
+      const h = await health(page);
+      expect(h.prototypeKeys).toEqual(prototypeKeys);
+      expect(errors).toEqual([]);
+    },
+  );
 
   it('a stored text that is not JSON keeps the overlay panel up and empty until the main page mends it', async () => {
     const { page } = s;

@@ -1,14 +1,16 @@
 // Shared set-up of the desktop end-to-end tests: a private X server (Xvfb) with a
 // window manager (openbox) and a private D-Bus session, temporary HOME and XDG
 // directories, the program itself, and a client of its test seam. Everything a
-// test file starts runs in its own process group and is killed by close().
+// test file starts runs in its own process group and is killed by close(). The
+// benchmarks and `make run` without a display use the same private desktop.
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync, chmodSync, writeFileSync } from 'node:fs';
 import { createConnection, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-export const BUILD_DIR = resolve(__dirname, '../../build/cmake');
+export const BUILD_DIR = fileURLToPath(new URL('../../build/cmake', import.meta.url));
 export const RELEASE_BINARY = join(BUILD_DIR, 'qorvane');
 export const TESTABLE_BINARY = join(BUILD_DIR, 'qorvane-testable');
 export const SCREEN = { width: 1920, height: 1080 };
@@ -133,6 +135,8 @@ export interface LaunchOptions {
   env?: NodeJS.ProcessEnv;
   /** Open the test seam (testable build only). Default true for the testable build. */
   seam?: boolean;
+  /** Wait until the seam answers before resolving (default true); false resolves at once, and `connect()` waits later. */
+  connect?: boolean;
 }
 
 /** A private desktop session: X server, window manager, session bus, temporary home. */
@@ -228,9 +232,9 @@ export class Desktop {
     if (compositor) this.spawnGroup('xcompmgr', [], this.env);
   }
 
-  /** Starts a helper program on this desktop (killed by close()). */
-  async spawnTool(cmd: string, args: string[], options: { stdin?: boolean } = {}): Promise<Started> {
-    return this.spawnGroup(cmd, args, this.env, false, options.stdin ?? false);
+  /** Starts a helper program on this desktop (killed by close()); `env` adds to the desktop's environment. */
+  async spawnTool(cmd: string, args: string[], options: { stdin?: boolean; env?: NodeJS.ProcessEnv } = {}): Promise<Started> {
+    return this.spawnGroup(cmd, args, { ...this.env, ...options.env }, false, options.stdin ?? false);
   }
 
   /** Runs an X tool against this desktop. */
@@ -247,7 +251,7 @@ export class Desktop {
     const env = { ...this.env, ...(wantSeam ? { QORVANE_TEST_SOCKET: socketPath } : {}), ...options.env };
     const started = this.spawnGroup(binary, options.args ?? [], env);
     const program = new Program(this, started, socketPath);
-    if (wantSeam) await program.connect();
+    if (wantSeam && options.connect !== false) await program.connect();
     return program;
   }
 

@@ -2,10 +2,10 @@
 // covering the monitor, above other windows, without frame, focus or taskbar
 // entry, click-through, destroyed on switch-off and taken along when the program
 // ends.
-import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, waitFor } from './harness';
 import { oneCharacterDocument, plantAndReload } from './reliability-util';
+import { processTable } from '../support/process-tree';
 
 describe('the overlay window', () => {
   let desktop: Desktop;
@@ -90,21 +90,8 @@ describe('the overlay window', () => {
   });
 
   it('shares the main view\'s web process', async () => {
-    const webProcesses = () => {
-      const names = new Map<number, { ppid: number; name: string }>();
-      for (const entry of readdirSync('/proc')) {
-        if (!/^\d+$/.test(entry)) continue;
-        try {
-          const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-          const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-          const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-          names.set(Number(entry), { ppid, name });
-        } catch {
-          /* gone */
-        }
-      }
-      return [...names.entries()].filter(([, p]) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'));
-    };
+    const webProcesses = () =>
+      processTable().filter((p) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'));
     expect((await program.window('overlay'))?.visible).toBe(true);
     expect(webProcesses()).toHaveLength(1);
   });
@@ -173,16 +160,23 @@ describe('the overlay window', () => {
     // The stored settings keep the overlay on: the reloaded main screen says so to the shell.
     const document = { ...JSON.parse(oneCharacterDocument()), settings: { overlayEnabled: true } };
     await plantAndReload(program, JSON.stringify(document));
-    const gold = () => program.eval<string | null>(`const el = document.querySelector('.ov-gold'); return el ? el.textContent : null;`, 'overlay');
-    const before = await waitFor('the overlay figures', gold);
+    const gold = () =>
+      program.eval<string | null>(`const el = document.querySelector('.ov-gold .ov-value'); return el ? el.textContent : null;`, 'overlay');
+    // The one gold earner's only raid, 지평 1단, is worth 30,000 unearned until it is ticked.
+    await waitFor('the overlay to show 30,000 G unearned', async () => (await gold()) === '30,000 G');
     const clickedAt = Date.now();
     await program.eval(`document.querySelector('.char-card [data-task-id="raid:지평 1단"]').click(); return null;`);
-    const after = await waitFor('the overlay to redraw', async () => {
-      const text = await gold();
-      return text !== before ? text : undefined;
-    }, 5_000, 50);
+    const after = await waitFor(
+      'the overlay to redraw',
+      async () => {
+        const text = await gold();
+        return text !== '30,000 G' ? text : undefined;
+      },
+      5_000,
+      50,
+    );
     expect(Date.now() - clickedAt).toBeLessThan(2_500);
-    expect(after).not.toBe(before);
+    expect(after).toBe('0 G');
   });
 
   it('quitting with the overlay on ends with 0 and takes the overlay and every process along', async () => {

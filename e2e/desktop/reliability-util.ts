@@ -1,55 +1,16 @@
 // Helpers of the reliability tests: the program's whole process tree, killing it
 // outright, and reading or planting the stored document through the page.
-import { readFileSync, readdirSync } from 'node:fs';
 import type { Desktop, Program } from './harness';
 import { waitFor } from './harness';
+import { isGoneOrZombie, processTree as treeOf } from '../support/process-tree';
+
+export { isAlive, rssKiB } from '../support/process-tree';
 
 export const KEY = 'qet-homework-v1';
 export const SIDE_PREFIX = `${KEY}.unreadable-`;
 
-/** Every live process below `root` (itself included), read from /proc. */
-export function processTree(root: number): number[] {
-  const parents = new Map<number, number[]>();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      // The command name may hold spaces and parentheses: fields follow the last ')'.
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const ppid = Number(fields[1]);
-      if (!parents.has(ppid)) parents.set(ppid, []);
-      parents.get(ppid)!.push(Number(entry));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  const out: number[] = [];
-  const walk = (pid: number) => {
-    out.push(pid);
-    for (const child of parents.get(pid) ?? []) walk(child);
-  };
-  if (isAlive(root)) walk(root);
-  return out;
-}
-
-export function isAlive(pid: number): boolean {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** Resident set size of one process in KiB (0 when gone). */
-export function rssKiB(pid: number): number {
-  try {
-    const m = /VmRSS:\s+(\d+)\s+kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-    return m ? Number(m[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
+/** Every live process below `root` (itself included). */
+export const processTree = (root: number): number[] => treeOf(root).map((p) => p.pid);
 
 /**
  * SIGKILL to the program and every process below it (web and network processes
@@ -70,18 +31,9 @@ export async function killTree(program: Program): Promise<number[]> {
     }
   }
   await program.process.exited;
-  await waitFor('the killed processes to go', () => pids.every((p) => !isAlive(p) || isZombie(p)), 10_000, 20);
+  await waitFor('the killed processes to go', () => pids.every(isGoneOrZombie), 10_000, 20);
   await program.stop();
   return pids;
-}
-
-function isZombie(pid: number): boolean {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
-  } catch {
-    return true;
-  }
 }
 
 /** Launches the program and waits until its page has drawn. */

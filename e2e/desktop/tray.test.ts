@@ -43,10 +43,12 @@ describe('the tray icon with a StatusNotifierItem host', () => {
   });
 
   it('registers one item titled Qorvane with the built-in icon and the menu 열기, 종료', async () => {
-    const registered = await waitFor('the item to register', () => events().filter((e) => e.event === 'registered'));
-    expect(registered).toHaveLength(1);
+    const registered = () => events().filter((e) => e.event === 'registered');
+    await waitFor('the item to register', () => registered().length > 0);
     expect(await program.tray('info')).toEqual({ kind: 'status-notifier', labels: ['열기', '종료'], tooltip: 'Qorvane' });
     const item = await ask('describe');
+    // The host has read the item since it registered: one registration, not two.
+    expect(registered()).toHaveLength(1);
     expect(item).toMatchObject({ event: 'described', title: 'Qorvane', status: 'Active', iconName: 'qorvane-tray', labels: ['열기', '종료'] });
     const png = readFileSync(join(String(item.iconThemePath), 'qorvane-tray.png'));
     expect(png.subarray(1, 4).toString()).toBe('PNG');

@@ -17,8 +17,6 @@ struct AssetEntry {
 
 // The table generated at build time from the interface build (five entries).
 std::span<const AssetEntry> builtinAssets();
-// "sha256-…" digest of the built-in script (informational; no policy uses it).
-std::string_view builtinScriptDigest();
 
 struct ServedAsset {
   std::string key;          // the table key that was found

@@ -107,7 +107,7 @@ void Shell::overlaySetDisplay(std::uint64_t index) {
   runQueuedAndWait([this, index] { setOverlayDisplayInQueue(index); });
 }
 
-void Shell::refuseOverlayCommand(std::string_view, Reply reply) {
+void Shell::refuseOverlayCommand(std::string_view, const Reply& reply) {
   reply.error("commands are not accepted from the overlay window");
 }
 

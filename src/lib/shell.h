@@ -38,7 +38,7 @@ class Shell {
   void handleCommand(std::string_view name, std::string_view argsJson, Reply reply);
 
   // [main] The overlay page may not call the shell: every request is refused.
-  void refuseOverlayCommand(std::string_view name, Reply reply);
+  void refuseOverlayCommand(std::string_view name, const Reply& reply);
 
   // [main] A second launch reached this instance (cwd and args are ignored).
   void onSecondLaunch();

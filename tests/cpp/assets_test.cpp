@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "sha256.h"
-
 namespace qorvane {
 namespace {
 
@@ -231,7 +229,6 @@ TEST(BuiltinAssets, HoldsTheFiveInterfaceFiles) {
   auto script = serveAsset(entries[1].key, entries);
   ASSERT_TRUE(script);
   EXPECT_EQ(script->contentType, "text/javascript; charset=utf-8");
-  EXPECT_EQ(builtinScriptDigest(), tools::scriptDigest(script->body));
 }
 
 }  // namespace

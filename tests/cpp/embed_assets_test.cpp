@@ -1,8 +1,6 @@
-// The asset build tool: its SHA-256 and base64, and the tool itself run on
-// directories built in a temporary folder.
+// The asset build tool, run on directories built in a temporary folder.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,54 +14,10 @@
 #include <sys/wait.h>
 #endif
 
-#include "sha256.h"
-
 namespace fs = std::filesystem;
 
 namespace qorvane::tools {
 namespace {
-
-std::string hex(const std::array<std::uint8_t, 32>& d) {
-  std::string out;
-  char buf[3];
-  for (auto b : d) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
-}
-
-TEST(Sha256, KnownVectors) {
-  struct Case {
-    std::string input;
-    const char* digest;
-  } cases[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(hex(sha256(c.input)), c.digest) << c.input.size() << " bytes";
-  // Around the padding edges of one and two blocks: one changed byte changes the digest.
-  for (std::size_t n : {55u, 56u, 63u, 64u, 65u, 119u, 120u}) {
-    std::string a(n, 'x'), b(n, 'x');
-    b[n - 1] = 'y';
-    EXPECT_EQ(sha256(a), sha256(std::string(n, 'x')));
-    EXPECT_NE(sha256(a), sha256(b)) << n;
-  }
-}
-
-TEST(Base64, KnownVectors) {
-  struct Case {
-    std::string input, output;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-               {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(base64(reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size()), c.output) << c.input;
-  }
-  EXPECT_EQ(scriptDigest(""), "sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
-}
 
 class EmbedAssetsTool : public ::testing::Test {
  public:
@@ -132,7 +86,7 @@ class EmbedAssetsTool : public ::testing::Test {
   fs::path root_, web_;
 };
 
-TEST_F(EmbedAssetsTool, WritesTheFiveEntriesInOrderWithTheScriptDigest) {
+TEST_F(EmbedAssetsTool, WritesTheFiveEntriesInOrder) {
   writeFive();
   Run r = run(web_);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -145,10 +99,8 @@ TEST_F(EmbedAssetsTool, WritesTheFiveEntriesInOrderWithTheScriptDigest) {
     EXPECT_GT(at, last) << key << " out of order";
     last = at;
   }
-  std::string quotedDigest = "\"";  // appended: GCC 12 warns falsely (-Wrestrict) on "\"" + text + "\""
-  quotedDigest += scriptDigest(kScript);
-  quotedDigest += '"';
-  EXPECT_NE(src.find(quotedDigest), std::string::npos);
+  // The script went in whole: the tool notes each file's size above its bytes.
+  EXPECT_NE(src.find("// /assets/index-Ab_1-x.js: " + std::to_string(kScript.size()) + " bytes"), std::string::npos);
   EXPECT_FALSE(fs::exists(root_ / "out.cpp.tmp"));
 }
 

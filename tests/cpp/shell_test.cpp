@@ -108,7 +108,12 @@ class ShellTest : public ::testing::Test {
     platform.monitorList = {kLeft, kMain};
     platform.primary = kMain;
   }
-  void TearDown() override { EXPECT_EQ(platform.violations(), 0) << "window calls off the main thread"; }
+  // The workers end before the Shell does: a task may still be leaving its turn
+  // (the Shell's lock and condition) after its answer reached the test.
+  void TearDown() override {
+    platform.shutdown();
+    EXPECT_EQ(platform.violations(), 0) << "window calls off the main thread";
+  }
 
   // Sends one command the way a backend does: handleCommand on the main thread,
   // then waits for its answer.

@@ -47,8 +47,6 @@ function panel(): HTMLElement {
   return el;
 }
 
-const texts = (sel: string) => Array.from(document.querySelectorAll(sel), (e) => e.textContent);
-
 function stats() {
   return Array.from(document.querySelectorAll('.ov-stat'), (s) => ({
     kind: Array.from(s.classList).filter((c) => c !== 'ov-stat'),

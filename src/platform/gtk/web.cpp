@@ -275,7 +275,7 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
       },
   };
   if (tag->overlay) {
-    self->shell_->refuseOverlayCommand(request->name, std::move(answer));
+    self->shell_->refuseOverlayCommand(request->name, answer);
   } else {
     self->shell_->handleCommand(request->name, request->argsJson, std::move(answer));
   }
