@@ -212,21 +212,29 @@ void DurableKeeper::load() {
   }
   std::lock_guard lock(mutex_);
   auto number = files_.read(std::string(kSaveNumberFile), 64);
-  latestSave_ = number.status == DurableFiles::ReadResult::Status::Ok
+  latestSave_ = number.status == DurableFiles::ReadResult::Outcome::Ok
                     ? parseSaveNumberText(number.text).value_or(0)
                     : 0;
   auto copy = files_.read(std::string(kDocumentFile), kMaxDocumentBytes);
-  if (copy.status == DurableFiles::ReadResult::Status::Ok && isReadableCopy(copy.text)) {
+  if (copy.status == DurableFiles::ReadResult::Outcome::Ok && isReadableCopy(copy.text)) {
     latest_ = std::make_shared<const std::string>(std::move(copy.text));
     copyExisted_ = true;
-  } else if (copy.status != DurableFiles::ReadResult::Status::Missing) {
+  } else if (copy.status != DurableFiles::ReadResult::Outcome::Missing) {
     // Kept aside, never read again and never overriding anything.
-    files_.rename(std::string(kDocumentFile), unreadableCopyName(now_()));
+    setCopyAside();
   }
   points_.clear();
   for (const auto& name : files_.list(std::string(kRestorePointsFolder))) {
     if (auto entry = parsePointFileName(name)) points_.push_back(*entry);
   }
+}
+
+bool DurableKeeper::setCopyAside() {
+  const std::string name = unreadableCopyName(now_());
+  for (int n = 0; n < 100; ++n) {
+    if (files_.rename(std::string(kDocumentFile), n == 0 ? name : name + "-" + std::to_string(n))) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> DurableKeeper::copyText() const {
@@ -310,7 +318,7 @@ void DurableKeeper::drain() {
         return;
       }
     }
-    if (setAside) files_.rename(std::string(kDocumentFile), unreadableCopyName(now_()));
+    if (setAside) setCopyAside();
     if (document) {
       // The number first: should the document's rename not happen, the number
       // claims a newer save than the copy holds, which only makes the start-up
@@ -361,7 +369,7 @@ std::optional<std::string> DurableKeeper::readRestorePoint(std::string_view id) 
     if (memory != unwritten_.end() && memory->second) return *memory->second;
   }
   auto read = files_.read(std::string(kRestorePointsFolder) + "/" + std::string(id), kMaxDocumentBytes);
-  if (read.status != DurableFiles::ReadResult::Status::Ok || !isReadableCopy(read.text)) return std::nullopt;
+  if (read.status != DurableFiles::ReadResult::Outcome::Ok || !isReadableCopy(read.text)) return std::nullopt;
   return std::move(read.text);
 }
 

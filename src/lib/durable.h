@@ -100,7 +100,7 @@ class DurableFiles {
   virtual ~DurableFiles() = default;
 
   struct ReadResult {
-    enum class Status { Ok, Missing, Failed, TooLarge } status = Status::Missing;
+    enum class Outcome { Ok, Missing, Failed, TooLarge } status = Outcome::Missing;
     std::string text;
   };
   virtual ReadResult read(const std::string& path, std::size_t limit) = 0;
@@ -108,7 +108,8 @@ class DurableFiles {
   // fsync of the folder. Creates the folder when missing. False on any failure
   // (the previous file then stays as it was).
   virtual bool writeAtomically(const std::string& path, std::string_view content) = 0;
-  // Rename within the data folder (then fsync of the folder); false on failure.
+  // Rename within the data folder (then fsync of the folder); false on failure
+  // and when `to` exists already (it is never replaced).
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool remove(const std::string& path) = 0;
   // Names of the plain files in a folder ("" for the data folder itself).
@@ -164,6 +165,8 @@ class DurableKeeper {
   using Text = std::shared_ptr<const std::string>;
   void addPointLocked(std::int64_t nowMs, PointReason reason, Text text);
   void scheduleLocked();
+  // Renames document.json to a free "document.json.unreadable-<time>[-n]".
+  bool setCopyAside();
   void drain();
 
   DurableFiles& files_;

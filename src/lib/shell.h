@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands.h"
+#include "durable.h"
 #include "platform.h"
 #include "state.h"
 
@@ -31,6 +33,10 @@ class Shell {
   explicit Shell(Platform& platform);
 
   Flags& flags() { return flags_; }
+
+  // The keeper of the durable copy and its restore points; without one the three
+  // durable commands are refused.
+  void attachDurable(DurableKeeper* keeper) { durable_ = keeper; }
   OverlayState& overlayState() { return overlayState_; }
 
   // [main] One request from a page of the main window. Decodes, then runs
@@ -59,6 +65,8 @@ class Shell {
   std::string overlayDisplaysJson();
 
  private:
+  void handleDurableCommand(Command command, Reply reply);
+
   // Runs `fn` on the main thread and waits for it; false when it could not run.
   bool onMain(const std::function<void()>& fn);
   void placeOverlay(std::uint64_t index);  // main thread
@@ -69,6 +77,7 @@ class Shell {
   void runInTurn(std::function<void()> body);
 
   Platform& platform_;
+  DurableKeeper* durable_ = nullptr;
   Flags flags_;
   OverlayState overlayState_;
   std::mutex overlaySequence_;

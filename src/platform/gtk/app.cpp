@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app_info.h"
+#include "durable.h"
+#include "durable_files.h"
 #include "entry.h"
 #include "gtk_platform.h"
 #include "icon.h"
@@ -31,6 +33,8 @@ struct Program {
   GtkApplication* app = nullptr;
   std::unique_ptr<GtkPlatform> platform;
   std::unique_ptr<Shell> shell;
+  std::unique_ptr<gtk::PosixDurableFiles> durableFiles;
+  std::unique_ptr<DurableKeeper> durable;
   std::unique_ptr<Tray> tray;
   GdkPixbuf* icon = nullptr;
   bool started = false;
@@ -54,6 +58,24 @@ bool startUp(Program& program, std::string& error) {
 #ifdef QORVANE_TEST_SEAM
   program.seam = gtk::TestSeam::startFromEnvironment(*program.platform);
 #endif
+
+  // The durable copy of the document: read before the main page is created,
+  // which gets it in its start-up script.
+  const std::string dataFolder = std::string(g_get_user_data_dir()) + "/" + std::string(kDataDirName);
+  program.durableFiles = std::make_unique<gtk::PosixDurableFiles>(dataFolder);
+#ifdef QORVANE_TEST_SEAM
+  // A slow disk, for the benchmark that shows the page never waits for it.
+  if (const char* delay = g_getenv("QORVANE_TEST_DISK_DELAY_MS")) {
+    program.durableFiles->setWriteDelayMs(static_cast<unsigned>(g_ascii_strtoull(delay, nullptr, 10)));
+  }
+#endif
+  GtkPlatform* platform = program.platform.get();
+  program.durable = std::make_unique<DurableKeeper>(
+      *program.durableFiles, [platform](std::function<void()> task) { platform->runDurableWrite(std::move(task)); },
+      [] { return g_get_real_time() / 1000; });
+  program.durable->load();
+  program.platform->attachDurable(program.durable.get());
+  program.shell->attachDurable(program.durable.get());
 
   // The web environment and its page server, then the main window, shown.
   if (!program.platform->createWebContext(error)) return false;
@@ -151,6 +173,8 @@ int runDesktopApplication(int argc, char** argv) {
   if (!program->started) return runStatus;  // handed over to the running instance: its answer (0)
   if (program->status != 0) return program->status;
   if (program->platform) {
+    // The saves received before the end reach the disk before the process ends.
+    program->platform->finishDurableWrites(5000);
     program->platform->destroyWindows();
     return program->platform->exitStatus();
   }

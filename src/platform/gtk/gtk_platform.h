@@ -18,6 +18,7 @@
 
 namespace qorvane {
 class Shell;
+class DurableKeeper;
 }
 
 namespace qorvane::gtk {
@@ -28,6 +29,13 @@ class GtkPlatform final : public Platform {
   ~GtkPlatform() override;
 
   void attachShell(Shell* shell) { shell_ = shell; }
+  // The durable copy: its start-up script goes into the main page, its writes run
+  // on a thread of their own. Attach before the main window is created.
+  void attachDurable(DurableKeeper* keeper);
+  void runDurableWrite(std::function<void()> fn);
+  // Waits (at most `timeoutMs`) until the saves received so far are decoded and
+  // written: called once the event loop has ended.
+  void finishDurableWrites(unsigned timeoutMs);
 
   // Start-up steps; each returns false with a description on failure.
   bool createWebContext(std::string& error);
@@ -77,10 +85,18 @@ class GtkPlatform final : public Platform {
   static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer);
   static void onSchemeRequest(WebKitURISchemeRequest*, gpointer);
   void finishQuit();
+  void refreshDurableScript(WebKitWebView* view);
 
   GtkApplication* app_;
   Shell* shell_ = nullptr;
   std::unique_ptr<WorkerPool> pool_;
+  DurableKeeper* durable_ = nullptr;
+  // Saves are decoded off the main thread, one at a time and in order; the
+  // keeper's writes run on a thread of their own, so neither waits for the other
+  // nor for the overlay commands.
+  std::unique_ptr<WorkerPool> saveIntake_;
+  std::unique_ptr<WorkerPool> durableWriter_;
+  WebKitUserScript* durableScript_ = nullptr;  // in the main view's content manager
   std::atomic<bool> ending_{false};
   std::atomic<int> exitStatus_{0};
 
