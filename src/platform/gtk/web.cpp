@@ -207,9 +207,10 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
   };
   if (tag->overlay) {
     self->shell_->refuseOverlayCommand(request->name, std::move(answer));
-  } else if (request->name == "save_document" && self->saveIntake_) {
+  } else if ((request->name == "save_document" || request->name == "list_restore_points") && self->saveIntake_) {
     // Decoding a large document takes a while: off the main thread, in the order
-    // the saves arrived (the keeper takes only newer save numbers anyway).
+    // the saves arrived (the keeper takes only newer save numbers anyway). The
+    // list takes its turn behind them, so it shows the points they made.
     self->saveIntake_->post([self, request = std::move(*request), answer = std::move(answer)]() mutable {
       self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
     });
