@@ -128,6 +128,7 @@ describe('the store and the durable copy', () => {
     const store = new HomeworkStore({
       storage,
       focusTarget: new FakeFocus(),
+      random: globalThis.crypto,
       durable: { copy, sink: { save: (text, save, extra) => void saves.push([text, save, extra]) } },
     });
     return { store, saves };
@@ -203,6 +204,7 @@ describe('the store and the durable copy', () => {
     const store = new HomeworkStore({
       storage,
       focusTarget: new FakeFocus(),
+      random: globalThis.crypto,
       durable: {
         sink: {
           save: () => {
@@ -218,7 +220,7 @@ describe('the store and the durable copy', () => {
 
   it('without the shell nothing changes: no side key is written', () => {
     const storage = new FakeStorage();
-    const store = new HomeworkStore({ storage, focusTarget: new FakeFocus() });
+    const store = new HomeworkStore({ storage, focusTarget: new FakeFocus(), random: globalThis.crypto });
     store.addCharactersAtLevels([{ level: 1700, count: 1 }]);
     expect(storage.data.has(SAVE_NUMBER_KEY)).toBe(false);
     store.dispose();

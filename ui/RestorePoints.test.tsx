@@ -11,14 +11,14 @@ afterEach(() => {
 const T = (h: number, mi = 0) => Date.UTC(2025, 0, 14, h - 9, mi); // KST wall clock of 2025-01-14
 
 function setup(options: { points?: unknown; text?: unknown; restored?: boolean; confirm?: boolean } = {}) {
-  let listing = options.points ?? [
+  let listing: unknown = options.points ?? [
     { id: 'a.json', time: T(7), reason: 'daily' },
     { id: 'b.json', time: T(9, 30), reason: 'reset' },
     { id: 'c.json', time: T(8), reason: 'remove-character' },
   ];
   const bridge = {
     listRestorePoints: vi.fn(async () => listing),
-    readRestorePoint: vi.fn(async (id: string) => options.text ?? `{"from":"${id}"}`),
+    readRestorePoint: vi.fn(async (id: string): Promise<unknown> => options.text ?? `{"from":"${id}"}`),
   };
   const onRestore = vi.fn((_text: string) => options.restored ?? true);
   const confirm = vi.spyOn(window, 'confirm').mockReturnValue(options.confirm ?? true);
