@@ -5,13 +5,16 @@
 // program (testable build, private X server and session bus), wait t seconds,
 // kill the whole tree with SIGKILL, start the program again and look whether the
 // stored document still holds the tick. Prints one row per delay and the
-// smallest delay at which every trial survived.
+// smallest delay at which every trial survived, beside the web view's own commit
+// delay (local storage alone lost every change younger than about 0.5 s; the
+// durable copy, written and fsync'd within milliseconds of the save, is what
+// closes that gap).
 //
 // Run after `make build`:  node bench/crash-durability/run.mjs [trials] [delays in s, comma-separated]
 import { loadHarness } from './load-harness.mjs';
 
 const TRIALS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10;
-const DELAYS = (process.argv[3] ?? '0.1,0.3,0.6,1,2').split(',').map(Number).filter((n) => n >= 0);
+const DELAYS = (process.argv[3] ?? '0.05,0.1,0.3,0.6,1,2').split(',').map(Number).filter((n) => n >= 0);
 const TASK = 'abyss-dungeon'; // counts 0..14, so every click changes the document
 
 const { harness, util, cleanup } = await loadHarness();
