@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -21,13 +22,9 @@ constexpr std::int64_t kDay = 24 * kHour;
 
 // Milliseconds of a KST wall-clock moment.
 std::int64_t kst(int y, int mo, int d, int h, int mi = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  return static_cast<std::int64_t>(timegm(&tm)) * 1000 - 9 * kHour;
+  using namespace std::chrono;
+  const sys_days day{year{y} / month{static_cast<unsigned>(mo)} / static_cast<unsigned>(d)};
+  return duration_cast<milliseconds>(day.time_since_epoch()).count() + h * kHour + mi * 60'000 - 9 * kHour;
 }
 
 TEST(DurablePolicy, GameDayStartsAtSixKst) {
