@@ -38,11 +38,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Command& c = *decoded.command;
   check(commandName(c.kind) == name, "accepted name differs from the command's name");
-  if (c.kind == CommandKind::AppQuit || c.kind == CommandKind::GetDisplays) return 0;
+  if (c.kind == CommandKind::AppQuit || c.kind == CommandKind::GetDisplays ||
+      c.kind == CommandKind::ListRestorePoints) {
+    return 0;
+  }
 
   // An accepted argument object must be valid JSON with the member as decoded.
   nlohmann::json j = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
   check(j.is_object(), "accepted arguments are not a JSON object");
+  if (c.kind == CommandKind::SaveDocument) {
+    check(j.contains("text") && j["text"].is_string(), "accepted text is not a text");
+    check(j["text"].get<std::string>() == c.text, "decoded text differs");
+    check(j.contains("save") && j["save"].is_number_unsigned(), "accepted save is not an unsigned literal");
+    check(j["save"].get<std::uint64_t>() == c.save && c.save >= 1 && c.save <= kMaxSaveNumber, "decoded save differs");
+    check(j.contains("restorePoint") == c.restorePoint.has_value(), "restore point presence differs");
+    if (c.restorePoint) check(j["restorePoint"] == std::string(reasonCode(*c.restorePoint)), "decoded restore point differs");
+    check(j.value("unreadableCopy", false) == c.unreadableCopy, "decoded unreadableCopy differs");
+    return 0;
+  }
+  if (c.kind == CommandKind::ReadRestorePoint) {
+    check(j.contains("id") && j["id"].is_string() && j["id"].get<std::string>() == c.id, "decoded id differs");
+    check(parsePointFileName(c.id).has_value(), "accepted id is no restore point name");
+    return 0;
+  }
   if (c.kind == CommandKind::SetOverlayDisplay) {
     check(j.contains("index") && j["index"].is_number_unsigned(), "accepted index is not an unsigned literal");
     check(j["index"].get<std::uint64_t>() == c.index, "decoded index differs");

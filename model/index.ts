@@ -39,6 +39,15 @@ export {
   readDocument,
   saveDocument,
 } from './document';
+export {
+  RESTORE_POINT_LABELS,
+  SAVE_NUMBER_KEY,
+  chooseStartDocument,
+  durableCopyFrom,
+  formatPointTime,
+  restorePointsFrom,
+} from './durable';
+export type { DurableCopy, DurableSaveExtra, DurableSink, RestorePoint, RestorePointReason } from './durable';
 export { rollover } from './rollover';
 export { HomeworkStore, memoryStorage } from './store';
 export {

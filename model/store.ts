@@ -10,6 +10,7 @@ import {
   readStored,
   serializeDocument,
 } from './document';
+import { MAX_SAVE_NUMBER, SAVE_NUMBER_KEY, readStart, type DurableSaveExtra, type DurableSink } from './durable';
 import { newId } from './ids';
 import * as ops from './operations';
 import { rollover } from './rollover';
@@ -54,6 +55,12 @@ export class HomeworkStore {
   private unreadable: string | undefined;
   /** The last write failed; the next save or timer tick tries again. */
   private unsaved = false;
+  /** Where every save also goes in the desktop program (none in a browser). */
+  private readonly durable: DurableSink | undefined;
+  /** Save number of the last save; the next one is numbered one above. */
+  private saveNumber = 0;
+  /** The shell's copy could not be read: said once, with the first save. */
+  private copyUnreadable = false;
 
   /**
    * Reads the stored document, brings it to the current periods and stores it.
@@ -63,7 +70,12 @@ export class HomeworkStore {
     this.storage = options.storage ?? memoryStorage();
     const random = options.random;
     this.makeId = () => newId(random);
-    const read = readStored(this.storage);
+    this.durable = options.durable?.sink;
+    const read = options.durable
+      ? readStart(this.storage, options.durable.copy)
+      : { ...readStored(this.storage), lastSave: 0, copyUnreadable: false };
+    this.saveNumber = read.lastSave;
+    this.copyUnreadable = read.copyUnreadable;
     this.unreadable = read.unreadable;
     this.live = rollover(read.doc) ?? read.doc;
     this.liveText = serializeDocument(this.live);
@@ -113,18 +125,45 @@ export class HomeworkStore {
   }
 
   /** Writes the live document; false (and a retry later) when the write fails. */
-  private persist(): boolean {
-    if (!this.keepUnreadable()) {
-      this.unsaved = true;
-      return false;
+  private persist(restorePoint?: DurableSaveExtra['restorePoint']): boolean {
+    let stored = false;
+    if (this.keepUnreadable()) {
+      try {
+        this.storage.setItem(STORAGE_KEY, this.liveText);
+        stored = true;
+      } catch {
+        // Retried by the next save or timer tick.
+      }
     }
+    this.unsaved = !stored;
+    this.saveDurably(stored, restorePoint);
+    return stored;
+  }
+
+  /**
+   * Numbers the save and hands the live text to the shell's durable copy (also
+   * when local storage refused it). The number goes under the side key only
+   * after the text itself was stored, so the side key never claims a newer save
+   * than the text beside it holds.
+   */
+  private saveDurably(stored: boolean, restorePoint?: DurableSaveExtra['restorePoint']): void {
+    if (!this.durable) return;
+    this.saveNumber = Math.min(this.saveNumber + 1, MAX_SAVE_NUMBER);
+    if (stored) {
+      try {
+        this.storage.setItem(SAVE_NUMBER_KEY, String(this.saveNumber));
+      } catch {
+        // The copy is then newer than the side key says, and wins at start-up.
+      }
+    }
+    const extra: DurableSaveExtra = {};
+    if (restorePoint) extra.restorePoint = restorePoint;
+    if (this.copyUnreadable) extra.unreadableCopy = true;
+    this.copyUnreadable = false;
     try {
-      this.storage.setItem(STORAGE_KEY, this.liveText);
-      this.unsaved = false;
-      return true;
+      this.durable.save(this.liveText, this.saveNumber, extra);
     } catch {
-      this.unsaved = true;
-      return false;
+      // The shell's copy is a second store; local storage holds the document.
     }
   }
 
@@ -143,13 +182,13 @@ export class HomeworkStore {
   }
 
   /** Swaps in a new document unless it is absent or equal to the live one. */
-  private commit(next: StateDocument | undefined): boolean {
+  private commit(next: StateDocument | undefined, restorePoint?: DurableSaveExtra['restorePoint']): boolean {
     if (next === undefined) return false;
     const text = serializeDocument(next);
     if (text === this.liveText) return false;
     this.live = next;
     this.liveText = text;
-    this.persist();
+    this.persist(restorePoint);
     this.notify();
     return true;
   }
@@ -175,7 +214,7 @@ export class HomeworkStore {
   }
 
   removeCharacter(id: string): void {
-    this.commit(ops.removeCharacter(this.live, id));
+    this.commit(ops.removeCharacter(this.live, id), 'remove-character');
   }
 
   reorderCharacters(movedId: string, targetId: string): void {
@@ -199,7 +238,7 @@ export class HomeworkStore {
   }
 
   resetAll(type: PeriodType): void {
-    this.commit(ops.resetAll(this.live, type));
+    this.commit(ops.resetAll(this.live, type), 'reset');
   }
 
   /** False when the character would be a seventh gold earner (nothing changes then). */
@@ -277,8 +316,10 @@ export class HomeworkStore {
   /**
    * Restores a backup (or a bare document). All or nothing: on any failure the
    * live document and the stored text stay as they were and the result is false.
+   * In the desktop program the document it replaces is kept as a restore point
+   * (`before` says why: a backup restore, or the restore of a restore point).
    */
-  importData(text: string): boolean {
+  importData(text: string, before: 'import' | 'restore-point' = 'import'): boolean {
     let parsed: unknown;
     try {
       parsed = JSON.parse(text);
@@ -316,11 +357,13 @@ export class HomeworkStore {
       return false;
     }
     this.unsaved = false;
-    if (nextText !== this.liveText) {
+    const changed = nextText !== this.liveText;
+    if (changed) {
       this.live = next;
       this.liveText = nextText;
-      this.notify();
     }
+    this.saveDurably(true, before);
+    if (changed) this.notify();
     return true;
   }
 }

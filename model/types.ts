@@ -256,6 +256,8 @@ export interface HomeworkStoreOptions {
   focusTarget?: FocusTarget;
   /** Random source of new ids; without one, an operation that needs a new id throws. */
   random?: RandomSource;
+  /** The desktop shell's durable copy: the copy handed over at start-up and where every save goes. */
+  durable?: { copy?: import('./durable').DurableCopy; sink: import('./durable').DurableSink };
 }
 
 /** One request of `addCharactersAtLevels`. */

@@ -24,6 +24,7 @@ run ui-click "interface: task click to next paint" node bench/ui-click/run.mjs
 run overlay-tick "overlay: one tick beside JSON.parse" node bench/overlay-tick/run.mjs
 run startup "desktop: cold start, memory, idle CPU with the overlay on" bench/startup.sh
 # The two long ones: QORVANE_SOAK_SECONDS (default 300) sets the soak's length.
+run durable-save "desktop: one save on 1,000 characters, durable copy included" node bench/durable-save/run.mjs
 run crash "desktop: change age that survives a SIGKILL" node bench/crash-durability/run.mjs
 run soak "desktop: soak with the overlay on" node bench/soak/run.mjs
 node bench/table.mjs "$OUT/model.json" "$OUT"/*.log

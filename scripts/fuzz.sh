@@ -36,7 +36,7 @@ compile() {  # $1: source, $2: object
   fi
 }
 objects=()
-for src in src/lib/assets.cpp src/lib/commands.cpp src/lib/displays.cpp src/lib/utf8.cpp src/lib/serial_executor.cpp src/lib/shell.cpp src/lib/web_rules.cpp "$OUT/builtin_assets.cpp"; do
+for src in src/lib/assets.cpp src/lib/commands.cpp src/lib/displays.cpp src/lib/durable.cpp src/lib/utf8.cpp src/lib/serial_executor.cpp src/lib/shell.cpp src/lib/web_rules.cpp "$OUT/builtin_assets.cpp"; do
   obj="$OUT/obj/$(basename "$src" .cpp).o"
   mkdir -p "$OUT/obj"
   compile "$src" "$obj"

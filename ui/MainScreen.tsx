@@ -32,6 +32,7 @@ import { ShopTab } from './ShopTab';
 import { UndoneTab } from './UndoneTab';
 import { desktopBridge } from './bridge';
 import { cls } from './cls';
+import { storeDurability } from './durable-bridge';
 import { hostStorage } from './host';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
 import { amountFromInput } from './main-logic';
@@ -54,7 +55,13 @@ const TABS: { id: Tab; label: string }[] = [
 /** The main window's root view. Owns the one HomeworkStore of the window. */
 export function MainScreen() {
   const [store] = useState(
-    () => new HomeworkStore({ storage: hostStorage(), focusTarget: window, random: globalThis.crypto }),
+    () =>
+      new HomeworkStore({
+        storage: hostStorage(),
+        focusTarget: window,
+        random: globalThis.crypto,
+        durable: storeDurability(desktopBridge()),
+      }),
   );
   const [doc, setDoc] = useState<StateDocument>(() => store.state);
   const [, setTick] = useState(0);
@@ -395,6 +402,7 @@ export function MainScreen() {
           onResetAll={(type) => store.resetAll(type)}
           onExport={() => store.exportData()}
           onImport={(text) => store.importData(text)}
+          onRestorePoint={(text) => store.importData(text, 'restore-point')}
           onClose={() => setSettingsOpen(false)}
         />
       )}

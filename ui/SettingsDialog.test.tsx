@@ -309,3 +309,30 @@ describe('SettingsDialog overlay settings', () => {
     expect(document.querySelector('.stub-overlay')).toBeNull();
   });
 });
+
+describe('SettingsDialog restore points', () => {
+  it.each([
+    ['outside the desktop shell', undefined, true, false],
+    ['a desktop shell without the durable copy', { isDesktop: true }, true, false],
+    ['the desktop shell, without a restore handler', { isDesktop: true, listRestorePoints: async () => [] }, false, false],
+    ['the desktop shell', { isDesktop: true, listRestorePoints: async () => [] }, true, true],
+  ])('%s: the list is shown only with both', async (_what, bridge, withHandler, shown) => {
+    if (bridge) win.desktop = bridge;
+    render(
+      <SettingsDialog
+        settings={baseSettings()}
+        onChange={vi.fn()}
+        onOverlayConfig={vi.fn()}
+        onResetAll={vi.fn()}
+        onExport={vi.fn(() => '')}
+        onImport={vi.fn(() => true)}
+        onRestorePoint={withHandler ? vi.fn(() => true) : undefined}
+        onClose={vi.fn()}
+      />,
+    );
+    expect(!!document.querySelector('.settings-dialog .restore-points')).toBe(shown);
+    // The backup row itself stays as it is.
+    expect(descOf('데이터 백업 / 복원')).toBe('캐릭터·진행도·설정을 파일로 저장하거나 불러와요 (브라우저↔앱 이동)');
+    if (shown) expect(await screen.findByText('아직 복원 지점이 없어요.')).toBeTruthy();
+  });
+});

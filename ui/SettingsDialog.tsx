@@ -3,6 +3,7 @@ import type { ComponentChildren } from 'preact';
 import { backupFileName, type OverlayConfig, type Settings } from '../model';
 import { desktopBridge } from './bridge';
 import { Modal } from './Modal';
+import { RestorePoints } from './RestorePoints';
 import { ToggleSwitch } from './ToggleSwitch';
 import { OverlaySettingsDialog } from './overlay/OverlaySettingsDialog';
 import './SettingsDialog.css';
@@ -14,6 +15,8 @@ export interface SettingsDialogProps {
   onResetAll(type: 'daily' | 'weekly'): void;
   onExport(): string;
   onImport(text: string): boolean;
+  /** Restores the text of a restore point (desktop only); true on success. */
+  onRestorePoint?(text: string): boolean;
   onClose(): void;
 }
 
@@ -63,7 +66,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const { settings, onChange } = props;
   const [overlayOpen, setOverlayOpen] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
-  const desktop = desktopBridge()?.isDesktop === true;
+  const bridge = desktopBridge();
+  const desktop = bridge?.isDesktop === true;
   const suffix = desktop ? '' : DESKTOP_ONLY;
 
   const reset = (type: 'daily' | 'weekly') => {
@@ -175,6 +179,10 @@ export function SettingsDialog(props: SettingsDialogProps) {
           onChange={(e) => void restoreChosen(e.currentTarget)}
         />
       </Row>
+
+      {desktop && bridge && props.onRestorePoint && typeof bridge.listRestorePoints === 'function' && (
+        <RestorePoints bridge={bridge} onRestore={props.onRestorePoint} okText={RESTORE_OK} />
+      )}
 
       <div class="actions">
         <button type="button" class="btn primary" onClick={props.onClose}>

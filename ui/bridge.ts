@@ -21,6 +21,11 @@ export interface DesktopBridge {
   setOverlayDisplay(index: number): Promise<unknown>;
   getDisplays(): Promise<DisplayInfo[]>;
   quit(): Promise<unknown>;
+  /** Hands a stored document to the shell's durable copy. */
+  saveDocument?(text: string, save: number, extra?: { restorePoint?: string; unreadableCopy?: boolean }): Promise<unknown>;
+  listRestorePoints?(): Promise<unknown>;
+  /** The text of one restore point. */
+  readRestorePoint?(id: string): Promise<unknown>;
 }
 
 export const IPC_GLOBAL = '__QORVANE_IPC__';
@@ -58,6 +63,9 @@ export function createDesktopBridge(win: BootWindow): DesktopBridge {
     setOverlayDisplay: (index) => call('set_overlay_display', { index }),
     getDisplays: () => call('get_displays') as Promise<DisplayInfo[]>,
     quit: () => call('app_quit'),
+    saveDocument: (text, save, extra = {}) => call('save_document', { text, save, ...extra }),
+    listRestorePoints: () => call('list_restore_points'),
+    readRestorePoint: (id) => call('read_restore_point', { id }),
   };
 }
 
@@ -73,6 +81,9 @@ export function desktopBridge(): DesktopBridge | undefined {
   const win = globalThis as unknown as BootWindow;
   return win.desktop;
 }
+
+/** Global the shell sets in the main page: its durable copy, {text, save}. */
+export const DURABLE_GLOBAL = '__QORVANE_DURABLE__';
 
 export type BootMode = 'main' | 'overlay';
 

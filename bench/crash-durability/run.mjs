@@ -7,7 +7,9 @@
 // stored document still holds the tick. Prints one row per delay and the
 // smallest delay at which every trial survived, beside the web view's storage
 // commit delay measured in the same run: the time from a tick until the storage
-// files on disk change.
+// files on disk change (local storage alone loses every change younger than
+// that; the durable copy, written and fsync'd within milliseconds of the save,
+// is what closes the gap).
 //
 // Run after `make build`:  node bench/crash-durability/run.mjs [trials] [delays in s, comma-separated]
 import { readdirSync, statSync } from 'node:fs';
@@ -20,7 +22,7 @@ const { KEY, killTree, oneCharacterDocument, plantAndReload, start, storedText, 
 );
 
 const TRIALS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10;
-const DELAYS = (process.argv[3] ?? '0.1,0.3,0.6,1,2').split(',').map(Number).filter((n) => n >= 0);
+const DELAYS = (process.argv[3] ?? '0.05,0.1,0.3,0.6,1,2').split(',').map(Number).filter((n) => n >= 0);
 const TASK = 'abyss-dungeon'; // counts 0..14, so every click changes the document
 
 const COMMIT_SAMPLES = 10;

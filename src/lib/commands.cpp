@@ -1,6 +1,8 @@
 #include "commands.h"
 
 #include <array>
+#include <initializer_list>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "utf8.h"
@@ -14,35 +16,55 @@ struct NameEntry {
   CommandKind kind;
 };
 
-constexpr std::array<NameEntry, 5> kNames{{
+constexpr std::array<NameEntry, 8> kNames{{
     {"set_tray_enabled", CommandKind::SetTrayEnabled},
     {"app_quit", CommandKind::AppQuit},
     {"set_overlay_enabled", CommandKind::SetOverlayEnabled},
     {"set_overlay_display", CommandKind::SetOverlayDisplay},
     {"get_displays", CommandKind::GetDisplays},
+    {"save_document", CommandKind::SaveDocument},
+    {"list_restore_points", CommandKind::ListRestorePoints},
+    {"read_restore_point", CommandKind::ReadRestorePoint},
 }};
 
 // What the member of interest looked like, as written in the argument text.
 enum class Seen { Missing, True, False, Unsigned, Negative, FractionOrExponent, TooLarge, Text, Null, Object, Array };
 
-// Walks the argument text once, without building a document, and records how the
-// one top-level member `wanted` was written. Numbers are judged by their written
-// form: the parser reports a literal with a minus sign as a signed integer, one
-// without fraction or exponent that fits 64 bits as unsigned, and everything else
-// (fraction, exponent, overflow) as a float together with its raw text.
+// Walks the argument text once, without building a document, and records how
+// each top-level member of interest was written. Numbers are judged by their
+// written form: the parser reports a literal with a minus sign as a signed
+// integer, one without fraction or exponent that fits 64 bits as unsigned, and
+// everything else (fraction, exponent, overflow) as a float together with its raw
+// text. The parser keeps its own stack, so any depth of nesting is safe.
 class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit ArgumentScanner(std::string_view wanted) : wanted_(wanted) {}
+  struct Member {
+    std::string_view key;
+    Seen seen = Seen::Missing;
+    std::uint64_t value = 0;  // Unsigned
+    std::string text;         // Text
+  };
+
+  explicit ArgumentScanner(std::initializer_list<std::string_view> wanted) {
+    for (auto key : wanted) members_.push_back(Member{key});
+  }
 
   bool topIsObject = false;
-  Seen seen = Seen::Missing;
-  std::uint64_t value = 0;
+
+  // The first wanted member (the only one of the one-argument commands).
+  const Member& first() const { return members_.front(); }
+  Member& member(std::string_view key) {
+    for (auto& m : members_)
+      if (m.key == key) return m;
+    return members_.front();
+  }
+  const std::vector<Member>& members() const { return members_; }
 
   bool null() override { return scalar(Seen::Null); }
   bool boolean(bool v) override { return scalar(v ? Seen::True : Seen::False); }
   bool number_integer(number_integer_t) override { return scalar(Seen::Negative); }
   bool number_unsigned(number_unsigned_t v) override {
-    if (depth_ == 1 && pending_) value = v;
+    if (depth_ == 1 && pending_) pending_->value = v;
     return scalar(Seen::Unsigned);
   }
   bool number_float(number_float_t, const string_t& raw) override {
@@ -50,7 +72,10 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
     if (written) return scalar(Seen::FractionOrExponent);
     return scalar(!raw.empty() && raw[0] == '-' ? Seen::Negative : Seen::TooLarge);
   }
-  bool string(string_t&) override { return scalar(Seen::Text); }
+  bool string(string_t& s) override {
+    if (depth_ == 1 && pending_) pending_->text = std::move(s);
+    return scalar(Seen::Text);
+  }
   bool binary(binary_t&) override { return scalar(Seen::Text); }
   bool start_object(std::size_t) override {
     if (depth_ == 0) topIsObject = true;
@@ -58,7 +83,11 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool key(string_t& k) override {
-    if (depth_ == 1) pending_ = (k == wanted_);
+    if (depth_ == 1) {
+      pending_ = nullptr;
+      for (auto& m : members_)
+        if (m.key == k) pending_ = &m;
+    }
     return true;
   }
   bool end_object() override {
@@ -78,8 +107,9 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
  private:
   bool scalar(Seen kind) {
     if (depth_ == 1 && pending_) {
-      seen = kind;  // a repeated member: the last one counts
-      pending_ = false;
+      pending_->seen = kind;  // a repeated member: the last one counts
+      if (kind != Seen::Text) pending_->text.clear();
+      pending_ = nullptr;
     }
     return true;
   }
@@ -88,9 +118,9 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
     ++depth_;
   }
 
-  std::string_view wanted_;
+  std::vector<Member> members_;
   std::size_t depth_ = 0;
-  bool pending_ = false;
+  Member* pending_ = nullptr;
 };
 
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "`" + text + "`".
@@ -120,7 +150,8 @@ std::string_view describe(Seen seen) {
 
 Decoded fail(std::string error) { return Decoded{std::nullopt, std::move(error)}; }
 
-// Scans `argsJson` for `key`; on failure returns the error text for `command`.
+// Scans `argsJson` for the scanner's members; on failure (not an object, or the
+// required `key` missing) returns the error text for `command`.
 std::optional<std::string> scan(std::string_view command, std::string_view key, std::string_view argsJson,
                                 ArgumentScanner& scanner) {
   bool parsed = false;
@@ -132,7 +163,7 @@ std::optional<std::string> scan(std::string_view command, std::string_view key, 
   if (!parsed || !scanner.topIsObject) {
     return "invalid arguments for command " + quoted(command) + ": expected a JSON object";
   }
-  if (scanner.seen == Seen::Missing) {
+  if (!key.empty() && scanner.member(key).seen == Seen::Missing) {
     return "missing required key " + quoted(key) + " for command " + quoted(command);
   }
   return std::nullopt;
@@ -148,7 +179,8 @@ std::string_view commandName(CommandKind kind) {
 }
 
 bool runsOnMainThread(CommandKind kind) {
-  return kind == CommandKind::SetTrayEnabled || kind == CommandKind::AppQuit;
+  return kind == CommandKind::SetTrayEnabled || kind == CommandKind::AppQuit || kind == CommandKind::SaveDocument ||
+         kind == CommandKind::ListRestorePoints;
 }
 
 Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
@@ -162,28 +194,81 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
   switch (match->kind) {
     case CommandKind::AppQuit:
     case CommandKind::GetDisplays:
+    case CommandKind::ListRestorePoints:
       return Decoded{command, {}};
+
+    case CommandKind::SaveDocument: {
+      ArgumentScanner scanner({"text", "save", "restorePoint", "unreadableCopy"});
+      if (auto error = scan(match->name, "text", argsJson, scanner)) return fail(*error);
+      const auto invalid = [&](std::string_view key, std::string_view expected, Seen seen) {
+        return fail("invalid type for `" + std::string(key) + "` of " + quoted(match->name) + ": expected " +
+                    std::string(expected) + ", got " + std::string(describe(seen)));
+      };
+      const auto& text = scanner.member("text");
+      if (text.seen != Seen::Text) return invalid("text", "a text", text.seen);
+      if (text.text.size() > kMaxDocumentBytes) {
+        return fail("invalid `text` of " + quoted(match->name) + ": longer than " +
+                    std::to_string(kMaxDocumentBytes) + " bytes");
+      }
+      const auto& save = scanner.member("save");
+      if (save.seen == Seen::Missing) {
+        return fail("missing required key `save` for command " + quoted(match->name));
+      }
+      if (save.seen != Seen::Unsigned || save.value == 0 || save.value > kMaxSaveNumber) {
+        return invalid("save", "a whole number from 1 to " + std::to_string(kMaxSaveNumber), save.seen);
+      }
+      const auto& point = scanner.member("restorePoint");
+      if (point.seen != Seen::Missing) {
+        auto reason = point.seen == Seen::Text ? parseReason(point.text) : std::nullopt;
+        if (!reason || *reason == PointReason::Daily) {
+          return invalid("restorePoint", "\"import\", \"reset\", \"remove-character\" or \"restore-point\"",
+                         point.seen);
+        }
+        command.restorePoint = reason;
+      }
+      const auto& unreadable = scanner.member("unreadableCopy");
+      if (unreadable.seen != Seen::Missing && unreadable.seen != Seen::True && unreadable.seen != Seen::False) {
+        return invalid("unreadableCopy", "true or false", unreadable.seen);
+      }
+      command.unreadableCopy = unreadable.seen == Seen::True;
+      command.save = save.value;
+      command.text = std::move(scanner.member("text").text);
+      return Decoded{std::move(command), {}};
+    }
+
+    case CommandKind::ReadRestorePoint: {
+      ArgumentScanner scanner({"id"});
+      if (auto error = scan(match->name, "id", argsJson, scanner)) return fail(*error);
+      const auto& id = scanner.first();
+      if (id.seen != Seen::Text || !parsePointFileName(id.text)) {
+        return fail("invalid `id` of " + quoted(match->name) + ": expected the name of a restore point, got " +
+                    std::string(describe(id.seen)));
+      }
+      command.id = id.text;
+      return Decoded{std::move(command), {}};
+    }
 
     case CommandKind::SetTrayEnabled:
     case CommandKind::SetOverlayEnabled: {
-      ArgumentScanner scanner("enabled");
+      ArgumentScanner scanner({"enabled"});
       if (auto error = scan(match->name, "enabled", argsJson, scanner)) return fail(*error);
-      if (scanner.seen != Seen::True && scanner.seen != Seen::False) {
+      const Seen seen = scanner.first().seen;
+      if (seen != Seen::True && seen != Seen::False) {
         return fail("invalid type for `enabled` of " + quoted(match->name) + ": expected true or false, got " +
-                    std::string(describe(scanner.seen)));
+                    std::string(describe(seen)));
       }
-      command.enabled = scanner.seen == Seen::True;
+      command.enabled = seen == Seen::True;
       return Decoded{command, {}};
     }
 
     case CommandKind::SetOverlayDisplay: {
-      ArgumentScanner scanner("index");
+      ArgumentScanner scanner({"index"});
       if (auto error = scan(match->name, "index", argsJson, scanner)) return fail(*error);
-      if (scanner.seen != Seen::Unsigned) {
+      if (scanner.first().seen != Seen::Unsigned) {
         return fail("invalid type for `index` of " + quoted(match->name) +
-                    ": expected a non-negative whole number, got " + std::string(describe(scanner.seen)));
+                    ": expected a non-negative whole number, got " + std::string(describe(scanner.first().seen)));
       }
-      command.index = scanner.value;
+      command.index = scanner.first().value;
       return Decoded{command, {}};
     }
   }

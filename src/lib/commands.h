@@ -1,4 +1,5 @@
-// Decoding of the five shell commands the page may send.
+// Decoding of the shell commands the page may send: the five window and tray
+// commands, and the three of the durable copy.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +7,33 @@
 #include <string>
 #include <string_view>
 
+#include "durable.h"
+
 namespace qorvane {
 
-enum class CommandKind { SetTrayEnabled, AppQuit, SetOverlayEnabled, SetOverlayDisplay, GetDisplays };
+enum class CommandKind {
+  SetTrayEnabled,
+  AppQuit,
+  SetOverlayEnabled,
+  SetOverlayDisplay,
+  GetDisplays,
+  SaveDocument,
+  ListRestorePoints,
+  ReadRestorePoint,
+};
 
 struct Command {
   CommandKind kind;
   bool enabled = false;       // SetTrayEnabled, SetOverlayEnabled
   std::uint64_t index = 0;    // SetOverlayDisplay
+  // SaveDocument: the stored text, its save number, why the document before it
+  // is kept as a restore point (if it is), and whether the page could not read
+  // the copy it was given at start-up.
+  std::string text;
+  std::uint64_t save = 0;
+  std::optional<PointReason> restorePoint;
+  bool unreadableCopy = false;
+  std::string id;             // ReadRestorePoint: the point's file name
 };
 
 struct Decoded {
@@ -21,16 +41,22 @@ struct Decoded {
   std::string error;               // set on failure: names the command or key and why
 };
 
-// Matches `name` exactly against the five command names and decodes the argument
+// Matches `name` exactly against the command names and decodes the argument
 // object given as JSON text. `enabled` must be JSON true/false; `index` a whole
 // JSON number without fraction or exponent that fits an unsigned 64-bit integer.
 // Extra members are ignored; commands without arguments ignore the object.
 // Argument text that is not a JSON object is an error for commands with
 // arguments, and ignored for those without.
+// save_document: `text` a JSON text of at most kMaxDocumentBytes, `save` a whole
+// number from 1 to kMaxSaveNumber, optional `restorePoint` one of "import",
+// "reset", "remove-character", "restore-point", optional `unreadableCopy` true or
+// false. read_restore_point: `id` a restore point's file name.
 Decoded decodeCommand(std::string_view name, std::string_view argsJson);
 
-// true for set_tray_enabled and app_quit (run at once on the receiving, main thread);
-// false for the three overlay commands (run as tasks on the worker pool).
+// true for set_tray_enabled, app_quit, save_document and list_restore_points (run
+// at once on the receiving, main thread: a save only queues its write, the list
+// is kept in memory); false for the three overlay commands and
+// read_restore_point (run as tasks on the worker pool).
 bool runsOnMainThread(CommandKind kind);
 
 std::string_view commandName(CommandKind kind);

@@ -3,6 +3,8 @@
 #include <future>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
 
 namespace qorvane {
@@ -80,6 +82,49 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
         ignoreFailure([&] { json = overlayDisplaysJson(); });
         reply.ok(std::move(json));
       });
+      return;
+    case CommandKind::SaveDocument:
+    case CommandKind::ListRestorePoints:
+    case CommandKind::ReadRestorePoint:
+      handleDurableCommand(std::move(decoded.command).value(), std::move(reply));
+      return;
+  }
+}
+
+void Shell::handleDurableCommand(Command command, Reply reply) {
+  if (!durable_) {
+    reply.error("the durable copy is not available");
+    return;
+  }
+  switch (command.kind) {
+    case CommandKind::SaveDocument: {
+      // Only queued here; the write happens off the main thread. A stale save
+      // (numbered at or below one already taken) changes nothing.
+      auto result = durable_->save(DurableKeeper::SaveRequest{std::move(command.text), command.save,
+                                                               command.restorePoint, command.unreadableCopy});
+      if (result == DurableKeeper::SaveResult::Stale) {
+        reply.error("save " + std::to_string(command.save) + " is not newer than save " +
+                    std::to_string(durable_->copySave()));
+      } else {
+        reply.ok("null");
+      }
+      return;
+    }
+    case CommandKind::ListRestorePoints:
+      reply.ok(durable_->restorePointsJson());
+      return;
+    case CommandKind::ReadRestorePoint:
+      platform_.runTask([keeper = durable_, id = std::move(command.id), reply = std::move(reply)] {
+        auto text = keeper->readRestorePoint(id);
+        if (!text) {
+          reply.error("no readable restore point " + id);
+          return;
+        }
+        reply.ok(nlohmann::json(*text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      });
+      return;
+    default:
+      reply.error("not a command of the durable copy");
       return;
   }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands.h"
+#include "durable.h"
 #include "platform.h"
 #include "serial_executor.h"
 #include "state.h"
@@ -31,6 +33,10 @@ class Shell {
   explicit Shell(Platform& platform);
 
   Flags& flags() { return flags_; }
+
+  // The keeper of the durable copy and its restore points; without one the three
+  // durable commands are refused.
+  void attachDurable(DurableKeeper* keeper) { durable_ = keeper; }
   OverlayState& overlayState() { return overlayState_; }
 
   // [main] One request from a page of the main window. Decodes, then runs
@@ -65,6 +71,8 @@ class Shell {
   std::string overlayDisplaysJson();
 
  private:
+  void handleDurableCommand(Command command, Reply reply);
+
   // Runs `fn` on the main thread and waits for it; false when it could not run
   // (the event loop refused or dropped it). An exception of `fn` is rethrown here.
   bool onMain(const std::function<void()>& fn);
@@ -75,6 +83,7 @@ class Shell {
   void runQueuedAndWait(std::function<void()> body);
 
   Platform& platform_;
+  DurableKeeper* durable_ = nullptr;
   Flags flags_;
   OverlayState overlayState_;
   std::atomic<bool> ending_{false};

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app_info.h"
+#include "durable.h"
+#include "durable_files.h"
 #include "entry.h"
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
@@ -42,6 +44,8 @@ struct Program : StartupSteps {
   Launch launch;
   std::unique_ptr<GtkPlatform> platform;
   std::unique_ptr<Shell> shell;
+  std::unique_ptr<gtk::PosixDurableFiles> durableFiles;
+  std::unique_ptr<DurableKeeper> durable;
   std::unique_ptr<Tray> tray;
   gtk::GObjectPtr<GdkPixbuf> icon;
   // The lock on the data folder, held (never closed) for the life of the process.
@@ -105,6 +109,23 @@ bool startUp(Program& program, std::string& error) {
 #ifdef QORVANE_TEST_SEAM
   program.seam = gtk::TestSeam::startFromEnvironment(*program.platform);
 #endif
+
+  // The durable copy of the document: read before the main page is created,
+  // which gets it in its start-up script.
+  program.durableFiles = std::make_unique<gtk::PosixDurableFiles>(dataFolder());
+#ifdef QORVANE_TEST_SEAM
+  // A slow disk, for the benchmark that shows the page never waits for it.
+  if (const char* delay = g_getenv("QORVANE_TEST_DISK_DELAY_MS")) {
+    program.durableFiles->setWriteDelayMs(static_cast<unsigned>(g_ascii_strtoull(delay, nullptr, 10)));
+  }
+#endif
+  GtkPlatform* platform = program.platform.get();
+  program.durable = std::make_unique<DurableKeeper>(
+      *program.durableFiles, [platform](std::function<void()> task) { platform->runDurableWrite(std::move(task)); },
+      [] { return g_get_real_time() / 1000; });
+  program.durable->load();
+  program.platform->attachDurable(program.durable.get());
+  program.shell->attachDurable(program.durable.get());
   return runStartupSteps(program, error);
 }
 
@@ -189,7 +210,11 @@ int runDesktopApplication(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message->c_str());
     std::fflush(stderr);
   }
-  if (program->launch.started() && program->platform) program->platform->destroyWindows();
+  if (program->launch.started() && program->platform) {
+    // The saves received before the end reach the disk before the process ends.
+    program->platform->finishDurableWrites(5000);
+    program->platform->destroyWindows();
+  }
   return program->launch.exitStatus(runStatus, program->platform ? program->platform->exitStatus() : 0);
 }
 

@@ -22,6 +22,7 @@
 
 namespace qorvane {
 class Shell;
+class DurableKeeper;
 }
 
 namespace qorvane::gtk {
@@ -50,6 +51,13 @@ class GtkPlatform final : public Platform {
   ~GtkPlatform() override;
 
   void attachShell(Shell* shell) { shell_ = shell; }
+  // The durable copy: its start-up script goes into the main page, its writes run
+  // on a thread of their own. Attach before the main window is created.
+  void attachDurable(DurableKeeper* keeper);
+  void runDurableWrite(std::function<void()> fn);
+  // Waits (at most `timeoutMs`) until the saves received so far are decoded and
+  // written: called once the event loop has ended.
+  void finishDurableWrites(unsigned timeoutMs);
 
   // Start-up steps; each returns false with a description on failure.
   bool createWebContext(std::string& error);
@@ -103,10 +111,18 @@ class GtkPlatform final : public Platform {
   void finishQuit();
   // Answers (json) or fails (error) the waiting request `id`; main thread.
   void settleReply(std::uint64_t id, const std::string* json, const std::string* error);
+  void refreshDurableScript(WebKitWebView* view);
 
   GtkApplication* app_;
   Shell* shell_ = nullptr;
   std::unique_ptr<WorkerPool> pool_;
+  DurableKeeper* durable_ = nullptr;
+  // Saves are decoded off the main thread, one at a time and in order; the
+  // keeper's writes run on a thread of their own, so neither waits for the other
+  // nor for the overlay commands.
+  std::unique_ptr<WorkerPool> saveIntake_;
+  std::unique_ptr<WorkerPool> durableWriter_;
+  UserScriptPtr durableScript_;  // in the main view's content manager
   std::atomic<bool> ending_{false};
   std::atomic<int> exitStatus_{0};
 

@@ -3,11 +3,15 @@
 // services a page asks for (message boxes, saving a download).
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 
 #include "app_info.h"
 #include "assets.h"
+#include "durable.h"
 #include "gtk_platform.h"
 #include "shell.h"
 #include "web_rules.h"
@@ -192,6 +196,12 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
   UserScriptPtr ipc(webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), ipc.get());
+  if (!overlay && durable_) {
+    // The durable copy, there before the store first reads.
+    durableScript_.reset(webkit_user_script_new(durable_->startScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), durableScript_.get());
+  }
 
   GObjectPtr<WebKitSettings> settings(createSettings());
   GObject* object;
@@ -275,15 +285,22 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
       },
   };
   if (tag->overlay) {
-    self->shell_->refuseOverlayCommand(request->name, answer);
+    self->shell_->refuseOverlayCommand(request->name, std::move(answer));
+  } else if ((request->name == "save_document" || request->name == "list_restore_points") && self->saveIntake_) {
+    // Decoding a large document takes a while: off the main thread, in the order
+    // the saves arrived (the keeper takes only newer save numbers anyway). The
+    // list takes its turn behind them, so it shows the points they made.
+    self->saveIntake_->post([self, request = std::move(*request), answer = std::move(answer)]() mutable {
+      self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
+    });
   } else {
     self->shell_->handleCommand(request->name, request->argsJson, std::move(answer));
   }
   return TRUE;
 }
 
-gboolean GtkPlatform::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+gboolean GtkPlatform::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;  // responses: WebKit's default (show, or download what it cannot show)
   }
@@ -295,7 +312,51 @@ gboolean GtkPlatform::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // A (re)load of the main page gets the newest durable copy, not the one of the
+  // program's start.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<GtkPlatform*>(data)->refreshDurableScript(view);
   return FALSE;
+}
+
+// ---- the durable copy -------------------------------------------------------------
+
+void GtkPlatform::attachDurable(DurableKeeper* keeper) {
+  durable_ = keeper;
+  if (!saveIntake_) saveIntake_ = std::make_unique<WorkerPool>(1);
+  if (!durableWriter_) durableWriter_ = std::make_unique<WorkerPool>(1);
+}
+
+void GtkPlatform::runDurableWrite(std::function<void()> fn) { durableWriter_->post(std::move(fn)); }
+
+void GtkPlatform::refreshDurableScript(WebKitWebView* view) {
+  if (!durable_ || !durableScript_ || view != mainView_) return;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_remove_script(content, durableScript_.get());
+  durableScript_.reset(webkit_user_script_new(durable_->startScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, durableScript_.get());
+}
+
+void GtkPlatform::finishDurableWrites(unsigned timeoutMs) {
+  if (!durable_ || !saveIntake_) return;
+  struct Marker {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false;
+  };
+  auto marker = std::make_shared<Marker>();
+  saveIntake_->post([marker] {
+    std::lock_guard lock(marker->mutex);
+    marker->reached = true;
+    marker->cv.notify_all();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  {
+    std::unique_lock lock(marker->mutex);
+    if (!marker->cv.wait_until(lock, deadline, [&] { return marker->reached; })) return;
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  durable_->waitIdle(std::max(left, std::chrono::milliseconds(0)));
 }
 
 // ---- message boxes ----------------------------------------------------------------

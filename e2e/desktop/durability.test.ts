@@ -1,0 +1,186 @@
+// The durable copy beside local storage, in the real program: a change survives
+// a SIGKILL of the whole process tree within a fraction of a second, lost or
+// ruined local-storage files give way to the copy, a ruined copy is kept aside
+// and never wins, and the restore points of the settings dialog undo a reset and
+// are themselves undoable.
+import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Desktop, type Program, sleep, waitFor } from './harness';
+import { KEY, killTree, oneCharacterDocument, plantAndReload, quit, start, storedText } from './reliability-util';
+
+describe('the durable copy of the document', () => {
+  let desktop: Desktop;
+  let program: Program | undefined;
+  const dataDir = () => join(desktop.dataHome, 'qorvane');
+  const copyPath = () => join(dataDir(), 'document.json');
+  const readCopy = () => (existsSync(copyPath()) ? readFileSync(copyPath(), 'utf8') : undefined);
+
+  beforeAll(async () => {
+    desktop = await Desktop.start();
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await desktop?.close();
+  });
+
+  /** Clicks the chaos task of the one character; resolves with its count after the click. */
+  const clickChaos = (p: Program) =>
+    p.eval<number | null>(`
+      document.querySelector('.char-card [data-task-id="chaos"]').click();
+      return (JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).progress.c1 || {}).chaos ?? null;`);
+  const shown = (p: Program) =>
+    p.eval<{ cards: number; chaosDone: boolean }>(`
+      const b = document.querySelector('.char-card [data-task-id="chaos"]');
+      return { cards: document.querySelectorAll('.char-card').length, chaosDone: !!b && b.classList.contains('done') };`);
+  const storedChaos = async (p: Program) => (JSON.parse((await storedText(p))!).progress.c1 ?? {}).chaos ?? null;
+
+  /** A program on one character with chaos ticked, quit cleanly: local storage and the copy agree. */
+  const prepared = async () => {
+    program = await start(desktop);
+    await plantAndReload(program, oneCharacterDocument());
+    expect(await clickChaos(program)).toBe(1);
+    await waitFor('the copy of the tick', () => (readCopy() ?? '').includes('"chaos":1'));
+    const text = (await storedText(program))!;
+    await quit(program);
+    program = undefined;
+    return text;
+  };
+
+  it('a task ticked 0.15 s before a SIGKILL of the whole process tree is there after the restart', async () => {
+    program = await start(desktop);
+    await plantAndReload(program, oneCharacterDocument());
+    await sleep(1500); // the planted document is committed everywhere
+    expect(await clickChaos(program)).toBe(1);
+    await sleep(150);
+    await killTree(program);
+    program = await start(desktop);
+    expect(await storedChaos(program)).toBe(1);
+    expect((await shown(program)).chaosDone).toBe(true);
+    await quit(program);
+    program = undefined;
+  });
+
+  const localStorageFiles = () => {
+    const out: string[] = [];
+    const walk = (dir: string) => {
+      for (const name of readdirSync(dir)) {
+        const path = join(dir, name);
+        if (statSync(path).isDirectory()) walk(path);
+        else out.push(path);
+      }
+    };
+    walk(join(dataDir(), 'localstorage'));
+    return out;
+  };
+
+  it.each([
+    ['deleted', () => rmSync(join(dataDir(), 'localstorage'), { recursive: true, force: true })],
+    ['overwritten with garbage', () => {
+      const files = localStorageFiles();
+      expect(files.length).toBeGreaterThan(0);
+      for (const f of files) writeFileSync(f, 'garbage, not a database '.repeat(200));
+    }],
+  ])('local-storage files %s while the program is stopped: the next start shows the last document', async (_what, ruin) => {
+    const text = await prepared();
+    ruin();
+    program = await start(desktop);
+    expect(await shown(program)).toEqual({ cards: 1, chaosDone: true });
+    expect(await storedText(program)).toBe(text);
+    await quit(program);
+    program = undefined;
+  });
+
+  it.each([
+    ['text that is not JSON', 'garbage \u0000 not json {'],
+    ['JSON that is no document', '{"characters": {"c1": {"id": "c1"}}}'],
+  ])('a document.json of %s is kept aside and the good local storage wins', async (_what, garbage) => {
+    const text = await prepared();
+    writeFileSync(copyPath(), garbage);
+    writeFileSync(join(dataDir(), 'document.save'), '999999\n'); // claims to be far newer
+    program = await start(desktop);
+    expect(await shown(program)).toEqual({ cards: 1, chaosDone: true });
+    expect(await storedText(program)).toBe(text);
+    const aside = await waitFor('the copy kept aside', () => {
+      const names = readdirSync(dataDir()).filter((n) => n.startsWith('document.json.unreadable-'));
+      return names.length > 0 ? names : undefined;
+    });
+    expect(aside.map((n) => readFileSync(join(dataDir(), n), 'utf8'))).toContain(garbage);
+    await waitFor('a good copy again', () => readCopy() === text);
+    for (const n of aside) rmSync(join(dataDir(), n));
+    await quit(program);
+    program = undefined;
+  });
+
+  it('a missing document.json is written at the first save', async () => {
+    const text = await prepared();
+    rmSync(copyPath());
+    rmSync(join(dataDir(), 'document.save'), { force: true });
+    program = await start(desktop);
+    await waitFor('the copy', () => readCopy() === text);
+    expect(Number(readFileSync(join(dataDir(), 'document.save'), 'utf8'))).toBeGreaterThan(0);
+    expect(await program.eval(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`)).toBe(
+      readFileSync(join(dataDir(), 'document.save'), 'utf8').trim(),
+    );
+    await quit(program);
+    program = undefined;
+  });
+
+  it('restore points are listed in the settings dialog; one undoes a reset, and that restore is undoable', async () => {
+    program = await start(desktop);
+    await plantAndReload(program, oneCharacterDocument());
+    expect(await clickChaos(program)).toBe(1);
+    // The page's message boxes answer OK and are recorded (the boxes themselves
+    // are tested in services.test.ts).
+    await program.eval(`
+      window.__asked = []; window.__told = [];
+      window.confirm = (q) => (window.__asked.push(q), true);
+      window.alert = (m) => void window.__told.push(m);
+      document.querySelector('button.gear').click();
+      return null;`);
+    const resetButton = `[...document.querySelectorAll('.settings-dialog button')].find((b) => b.textContent === '일일 전체 초기화')`;
+    await program.eval(`${resetButton}.click(); return null;`);
+    expect(await storedChaos(program)).toBeNull();
+
+    /** The listed points (reopening the dialog lists them afresh). */
+    const listed = async () => {
+      await program!.eval(`
+        [...document.querySelectorAll('.settings-dialog button')].find((b) => b.textContent === '닫기').click();
+        await new Promise((ok) => setTimeout(ok, 50));
+        document.querySelector('button.gear').click();
+        return null;`);
+      return waitFor('the list', () =>
+        program!.eval<{ id: string; reason: string; label: string }[] | false>(`
+          const rows = [...document.querySelectorAll('.restore-point')];
+          return rows.length ? rows.map((r) => ({ id: r.dataset.pointId, reason: r.dataset.reason, label: r.querySelector('.restore-reason').textContent })) : false;`),
+      );
+    };
+    const restore = (id: string) =>
+      program!.eval(`
+        document.querySelector('[data-point-id="${id}"] button').click();
+        for (let i = 0; i < 100 && window.__told.length === 0; i++) await new Promise((ok) => setTimeout(ok, 50));
+        const told = window.__told.splice(0);
+        return { told, asked: window.__asked.at(-1) };`);
+
+    let points = await listed();
+    expect(points.map((p) => p.label)).toEqual(expect.arrayContaining(['초기화 전', '매일 자동 저장']));
+    expect(points[0].reason).toBe('reset'); // newest first
+    const undone = await restore(points[0].id);
+    expect(undone).toMatchObject({ told: ['복원 완료! 데이터를 불러왔어요.'] });
+    expect((undone as { asked: string }).asked).toMatch(/\(초기화 전\) 상태로 되돌릴까요\?/);
+    expect(await storedChaos(program)).toBe(1);
+    expect((await shown(program)).chaosDone).toBe(true);
+
+    points = await listed();
+    expect(points[0]).toMatchObject({ reason: 'restore-point', label: '복원 지점 복원 전' });
+    await restore(points[0].id);
+    expect(await storedChaos(program)).toBeNull();
+
+    await waitFor('the points on disk', () => {
+      const names = readdirSync(join(dataDir(), 'restore-points'));
+      return ['-daily.json', '-reset.json', '-restore-point.json'].every((end) => names.some((n) => n.endsWith(end)));
+    });
+    await quit(program);
+    program = undefined;
+  });
+});

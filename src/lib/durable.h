@@ -1,0 +1,191 @@
+// The durable copy of the player's document and its restore points.
+//
+// The page stores every document in local storage and hands the same text to the
+// shell with a save number that only grows. The shell keeps the newest one in
+// `document.json` (its number in `document.save`) below the data folder, written
+// atomically off the main thread, and keeps restore points in `restore-points/`:
+// the first document of each game day and the document right before a backup
+// restore, a reset, a character removal or the restore of a restore point.
+//
+// Everything here is platform-free; the file-system calls sit behind DurableFiles.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorvane {
+
+// ---- names and policy ----------------------------------------------------------
+
+inline constexpr std::string_view kDocumentFile = "document.json";
+inline constexpr std::string_view kSaveNumberFile = "document.save";
+inline constexpr std::string_view kRestorePointsFolder = "restore-points";
+// A copy or a page text above this size is refused (local storage holds a few MB).
+inline constexpr std::size_t kMaxDocumentBytes = 64u << 20;
+// Highest save number handled (the page's numbers stay exact JavaScript numbers).
+inline constexpr std::uint64_t kMaxSaveNumber = (std::uint64_t{1} << 53) - 2;
+// Restore points kept: the daily ones of the last game days that have one, and
+// the last event ones.
+inline constexpr std::size_t kKeptDailyPoints = 14;
+inline constexpr std::size_t kKeptEventPoints = 20;
+
+enum class PointReason { Daily, Import, Reset, RemoveCharacter, RestorePoint };
+
+std::string_view reasonCode(PointReason reason);  // "daily", "import", "reset", "remove-character", "restore-point"
+std::optional<PointReason> parseReason(std::string_view code);
+
+// The game day of a moment (milliseconds since the epoch): the KST (UTC+9, fixed)
+// calendar date, counted from the 06:00 reset; "YYYY-MM-DD".
+std::string gameDay(std::int64_t epochMs);
+
+// "YYYYMMDDTHHMMSSmmmZ", the UTC moment to the millisecond.
+std::string compactUtc(std::int64_t epochMs);
+
+struct RestorePointEntry {
+  std::string name;  // the file name, also the point's id
+  std::int64_t timeMs = 0;
+  PointReason reason = PointReason::Daily;
+};
+
+// "<compact UTC>-<reason>.json"
+std::string pointFileName(std::int64_t epochMs, PointReason reason);
+// The entry a file name stands for; nullopt for any other name.
+std::optional<RestorePointEntry> parsePointFileName(std::string_view name);
+
+// Names of the points to delete so that the newest `keepDaily` daily points and
+// the newest `keepEvents` other points remain.
+std::vector<std::string> pointsToRemove(const std::vector<RestorePointEntry>& points,
+                                        std::size_t keepDaily = kKeptDailyPoints,
+                                        std::size_t keepEvents = kKeptEventPoints);
+
+// Whether a save at `nowMs` is the first of its game day (no daily point of that day).
+bool needsDailyPoint(const std::vector<RestorePointEntry>& points, std::int64_t nowMs);
+
+// "document.json.unreadable-<compact UTC>"
+std::string unreadableCopyName(std::int64_t epochMs);
+
+// A save number written in `document.save`: decimal digits (a line end after
+// them allowed), at most kMaxSaveNumber; nullopt otherwise.
+std::optional<std::uint64_t> parseSaveNumberText(std::string_view text);
+
+// Whether a copy's text can be handed to the page: at most kMaxDocumentBytes,
+// well-formed UTF-8, and one JSON object.
+bool isReadableCopy(std::string_view text);
+
+// Temporary files of an atomic write are ".<name>.tmp-<anything>"; left over by
+// a crash, they are removed at the next start.
+std::string temporaryPrefix(std::string_view name);
+bool isTemporaryName(std::string_view name);
+
+// The document-start script of the main page: window.__QORVANE_DURABLE__ =
+// {text: the copy or null, save: its number}, frozen and read-only.
+std::string durableStartScript(const std::optional<std::string>& text, std::uint64_t save);
+
+// ---- the file system -----------------------------------------------------------
+
+// Paths are relative to the data folder and use "/" ("restore-points/<name>").
+class DurableFiles {
+ public:
+  virtual ~DurableFiles() = default;
+
+  struct ReadResult {
+    enum class Outcome { Ok, Missing, Failed, TooLarge } status = Outcome::Missing;
+    std::string text;
+  };
+  virtual ReadResult read(const std::string& path, std::size_t limit) = 0;
+  // Temporary file in the same folder, written whole, fsync, rename over `path`,
+  // fsync of the folder. Creates the folder when missing. False on any failure
+  // (the previous file then stays as it was).
+  virtual bool writeAtomically(const std::string& path, std::string_view content) = 0;
+  // Rename within the data folder (then fsync of the folder); false on failure
+  // and when `to` exists already (it is never replaced).
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& path) = 0;
+  // Names of the plain files in a folder ("" for the data folder itself).
+  virtual std::vector<std::string> list(const std::string& folder) = 0;
+};
+
+// ---- the keeper ----------------------------------------------------------------
+
+class DurableKeeper {
+ public:
+  using Executor = std::function<void(std::function<void()>)>;
+  using Clock = std::function<std::int64_t()>;  // milliseconds since the epoch
+
+  // `run` starts a task off the main thread; the keeper never has more than one
+  // task of its own running, so writes happen one at a time.
+  DurableKeeper(DurableFiles& files, Executor run, Clock now);
+  DurableKeeper(const DurableKeeper&) = delete;
+  DurableKeeper& operator=(const DurableKeeper&) = delete;
+
+  // [start-up] Removes leftover temporary files, reads the copy and its number
+  // (setting an unreadable copy aside at once) and the list of restore points.
+  void load();
+
+  // What the page gets at start-up: the newest document text (absent when there
+  // is none) and its save number.
+  std::optional<std::string> copyText() const;
+  std::uint64_t copySave() const;
+  std::string startScript() const;
+
+  struct SaveRequest {
+    std::string text;
+    std::uint64_t save = 0;
+    std::optional<PointReason> before;  // keep the document before this save as a point
+    bool unreadableCopy = false;        // the page could not read the copy it was given
+  };
+  enum class SaveResult { Queued, Stale };
+  // [any] A save from the page. A save numbered at or below the newest one
+  // already taken is stale and changes nothing: an older save never overwrites a
+  // newer one. Queued saves are coalesced: only the newest text is written.
+  SaveResult save(SaveRequest request);
+
+  // [any] The restore points, newest first, as a JSON array of {id, time, reason}.
+  std::string restorePointsJson() const;
+  std::vector<RestorePointEntry> restorePoints() const;
+  // [any, may block on the disk] The text of one point; nullopt when there is no
+  // such point or it cannot be read.
+  std::optional<std::string> readRestorePoint(std::string_view id);
+
+  // [any] Waits until every queued write is done; false on timeout.
+  bool waitIdle(std::chrono::milliseconds timeout);
+
+ private:
+  using Text = std::shared_ptr<const std::string>;
+  void addPointLocked(std::int64_t nowMs, PointReason reason, Text text);
+  void scheduleLocked();
+  // Renames document.json to a free "document.json.unreadable-<time>[-n]".
+  bool setCopyAside();
+  void drain();
+
+  DurableFiles& files_;
+  Executor run_;
+  Clock now_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable idle_;
+  Text latest_;                 // newest text taken (null: none)
+  std::uint64_t latestSave_ = 0;
+  bool copyExisted_ = false;    // a readable copy was handed to the page
+  bool anyDocumentQueued_ = false;
+  bool setAsidePending_ = false;
+  std::optional<std::pair<Text, std::uint64_t>> pendingDocument_;
+  std::deque<std::string> pendingPoints_;
+  std::vector<std::string> pendingRemovals_;
+  std::vector<RestorePointEntry> points_;       // every point, written or not
+  std::map<std::string, Text> unwritten_;       // texts of points not yet on disk
+  bool running_ = false;
+};
+
+}  // namespace qorvane

@@ -1,0 +1,178 @@
+// The three commands of the durable copy: decoding, and how the shell answers them.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "fake_platform.h"
+#include "memory_files.h"
+#include "shell.h"
+
+namespace qorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using K = CommandKind;
+
+TEST(DurableCommands, NamesAndThreads) {
+  struct Row {
+    K kind;
+    const char* name;
+    bool main;
+    const char* args;
+  } rows[] = {
+      {K::SaveDocument, "save_document", true, R"({"text":"{}","save":1})"},
+      {K::ListRestorePoints, "list_restore_points", true, "{}"},
+      {K::ReadRestorePoint, "read_restore_point", false, R"({"id":"20250114T220809123Z-daily.json"})"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(commandName(r.kind), r.name);
+    EXPECT_EQ(runsOnMainThread(r.kind), r.main) << r.name;
+    Decoded d = decodeCommand(r.name, r.args);
+    ASSERT_TRUE(d.command) << r.name << ": " << d.error;
+    EXPECT_EQ(d.command->kind, r.kind);
+  }
+  EXPECT_FALSE(decodeCommand("Save_Document", R"({"text":"{}","save":1})").command);
+}
+
+TEST(DurableCommands, SaveDocumentDecodesStrictly) {
+  struct Accepted {
+    std::string args;
+    std::string text;
+    std::uint64_t save;
+    std::optional<PointReason> point;
+    bool unreadable;
+  };
+  for (const Accepted& c : {
+           Accepted{R"({"text":"{\"a\":\"한\\u0000\"}","save":7})", "{\"a\":\"한\\u0000\"}", 7, std::nullopt, false},
+           Accepted{R"({"save":9007199254740990,"text":"","x":[{"text":5}]})", "", 9007199254740990u, std::nullopt, false},
+           Accepted{R"({"text":"t","save":2,"restorePoint":"reset","unreadableCopy":true})", "t", 2, PointReason::Reset, true},
+           Accepted{R"({"text":"t","save":2,"restorePoint":"remove-character","unreadableCopy":false})", "t", 2,
+                    PointReason::RemoveCharacter, false},
+           Accepted{R"({"text":"old","text":"new","save":3,"restorePoint":"import"})", "new", 3, PointReason::Import, false},
+       }) {
+    Decoded d = decodeCommand("save_document", c.args);
+    ASSERT_TRUE(d.command) << c.args << ": " << d.error;
+    EXPECT_EQ(d.command->text, c.text);
+    EXPECT_EQ(d.command->save, c.save);
+    EXPECT_EQ(d.command->restorePoint, c.point);
+    EXPECT_EQ(d.command->unreadableCopy, c.unreadable);
+  }
+  struct Refused {
+    std::string args;
+    const char* mentions;
+  };
+  for (const Refused& c : {
+           Refused{R"({"save":1})", "missing required key `text`"},
+           Refused{R"({"text":"t"})", "missing required key `save`"},
+           Refused{R"({"text":5,"save":1})", "`text`"},
+           Refused{R"({"text":null,"save":1})", "`text`"},
+           Refused{R"({"text":"t","save":0})", "`save`"},
+           Refused{R"({"text":"t","save":-1})", "`save`"},
+           Refused{R"({"text":"t","save":1.0})", "`save`"},
+           Refused{R"({"text":"t","save":"1"})", "`save`"},
+           Refused{R"({"text":"t","save":9007199254740991})", "`save`"},
+           Refused{R"({"text":"t","save":1e400})", "`save_document`"},
+           Refused{R"({"text":"t","save":1,"restorePoint":"daily"})", "`restorePoint`"},
+           Refused{R"({"text":"t","save":1,"restorePoint":"Reset"})", "`restorePoint`"},
+           Refused{R"({"text":"t","save":1,"restorePoint":1})", "`restorePoint`"},
+           Refused{R"({"text":"t","save":1,"unreadableCopy":"true"})", "`unreadableCopy`"},
+           Refused{R"(["text","save"])", "expected a JSON object"},
+           Refused{R"({"text":"t","save":1)", "expected a JSON object"},
+       }) {
+    Decoded d = decodeCommand("save_document", c.args);
+    EXPECT_FALSE(d.command) << c.args;
+    EXPECT_NE(d.error.find(c.mentions), std::string::npos) << c.args << " → " << d.error;
+  }
+  // A text above the limit is refused without trouble; one nested deep inside is fine.
+  const std::string huge = "{\"text\":\"" + std::string(kMaxDocumentBytes + 1, 'x') + "\",\"save\":1}";
+  Decoded big = decodeCommand("save_document", huge);
+  EXPECT_FALSE(big.command);
+  EXPECT_NE(big.error.find("longer than"), std::string::npos);
+  const std::string deep = R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"text":"t","save":4})";
+  ASSERT_TRUE(decodeCommand("save_document", deep).command);
+}
+
+TEST(DurableCommands, ReadRestorePointTakesOnlyAPointName) {
+  EXPECT_EQ(decodeCommand("read_restore_point", R"({"id":"20250114T220809123Z-reset.json"})").command->id,
+            "20250114T220809123Z-reset.json");
+  for (const char* args : {R"({"id":"../document.json"})", R"({"id":"document.json"})",
+                           R"({"id":"20250114T220809123Z-reset.json/../../x"})", R"({"id":5})", "{}"}) {
+    EXPECT_FALSE(decodeCommand("read_restore_point", args).command) << args;
+  }
+}
+
+// The shell with a keeper: saves are queued and answered at once, stale ones are
+// refused, points are listed and read.
+class DurableShellTest : public ::testing::Test {
+ protected:
+  DurableShellTest() : shell(platform) {}
+
+  struct Answer {
+    bool ok;
+    std::string text;
+  };
+  Answer send(std::string_view name, const std::string& args) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<Answer> answer;
+    auto put = [&](Answer a) {
+      std::lock_guard lock(m);
+      answer = std::move(a);
+      cv.notify_all();
+    };
+    platform.runOnMain([&] {
+      shell.handleCommand(name, args, Reply{[&](std::string json) { put({true, std::move(json)}); },
+                                            [&](std::string error) { put({false, std::move(error)}); }});
+    });
+    std::unique_lock lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, 30s, [&] { return answer.has_value(); })) << name;
+    return answer.value_or(Answer{false, "<none>"});
+  }
+  static std::string saveArgs(const std::string& text, int n, const char* point = nullptr) {
+    nlohmann::json args{{"text", text}, {"save", n}};
+    if (point) args["restorePoint"] = point;
+    return args.dump();
+  }
+
+  fakes::FakePlatform platform;
+  fakes::MemoryFiles files;
+  DurableKeeper keeper{files, [this](std::function<void()> task) { platform.runTask(std::move(task)); },
+                       [] { return std::int64_t{1'736'900'000'000}; }};
+  Shell shell;
+};
+
+TEST_F(DurableShellTest, WithoutAKeeperTheCommandsAreRefused) {
+  EXPECT_FALSE(send("save_document", saveArgs("{}", 1)).ok);
+  EXPECT_FALSE(send("list_restore_points", "{}").ok);
+}
+
+TEST_F(DurableShellTest, SavesAreWrittenStaleOnesRefusedPointsListedAndRead) {
+  keeper.load();
+  shell.attachDurable(&keeper);
+  EXPECT_TRUE(send("save_document", saveArgs(R"({"v":1})", 1)).ok);
+  EXPECT_TRUE(send("save_document", saveArgs(R"({"v":2})", 2, "reset")).ok);
+  const Answer stale = send("save_document", saveArgs(R"({"v":"old"})", 2));
+  EXPECT_FALSE(stale.ok);
+  EXPECT_NE(stale.text.find("not newer"), std::string::npos);
+  EXPECT_FALSE(send("save_document", R"({"text":"x","save":"3"})").ok);
+  ASSERT_TRUE(keeper.waitIdle(30s));
+  EXPECT_EQ(files.files["document.json"], R"({"v":2})");
+
+  const Answer listed = send("list_restore_points", "{}");
+  ASSERT_TRUE(listed.ok);
+  auto points = nlohmann::json::parse(listed.text);
+  ASSERT_EQ(points.size(), 2u);  // the day's first document, and the one before the reset
+  std::map<std::string, std::string> byReason;
+  for (const auto& p : points) {
+    const Answer read = send("read_restore_point", nlohmann::json{{"id", p["id"]}}.dump());
+    ASSERT_TRUE(read.ok) << read.text;
+    byReason[p["reason"].get<std::string>()] = nlohmann::json::parse(read.text).get<std::string>();
+  }
+  EXPECT_EQ(byReason["daily"], R"({"v":1})");
+  EXPECT_EQ(byReason["reset"], R"({"v":1})");
+  EXPECT_FALSE(send("read_restore_point", R"({"id":"20990101T000000000Z-reset.json"})").ok);
+}
+
+}  // namespace
+}  // namespace qorvane

@@ -1,0 +1,68 @@
+// DurableFiles in memory, for the tests of the durable copy: every call is
+// logged ("write document.json", "rename a b", "remove a").
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "durable.h"
+
+namespace qorvane::fakes {
+
+class MemoryFiles : public DurableFiles {
+ public:
+  std::map<std::string, std::string> files;
+  std::vector<std::string> log;
+  bool failWrites = false;
+  std::mutex mutex;
+
+  ReadResult read(const std::string& path, std::size_t limit) override {
+    std::lock_guard lock(mutex);
+    auto it = files.find(path);
+    if (it == files.end()) return {};
+    if (it->second.size() > limit) return {ReadResult::Outcome::TooLarge, {}};
+    return {ReadResult::Outcome::Ok, it->second};
+  }
+  bool writeAtomically(const std::string& path, std::string_view content) override {
+    std::lock_guard lock(mutex);
+    log.push_back("write " + path);
+    if (failWrites) return false;
+    files[path] = std::string(content);
+    return true;
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    std::lock_guard lock(mutex);
+    log.push_back("rename " + from + " " + to);
+    auto it = files.find(from);
+    if (it == files.end() || files.count(to)) return false;
+    files[to] = it->second;
+    files.erase(it);
+    return true;
+  }
+  bool remove(const std::string& path) override {
+    std::lock_guard lock(mutex);
+    log.push_back("remove " + path);
+    return files.erase(path) > 0;
+  }
+  std::vector<std::string> list(const std::string& folder) override {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    const std::string prefix = folder.empty() ? "" : folder + "/";
+    for (const auto& [path, _] : files) {
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string rest = path.substr(prefix.size());
+      if (rest.find('/') == std::string::npos) out.push_back(rest);
+    }
+    return out;
+  }
+  std::vector<std::string> pointNames() {
+    std::vector<std::string> out;
+    for (const auto& name : list("restore-points")) out.push_back(name);
+    return out;
+  }
+};
+
+}  // namespace qorvane::fakes

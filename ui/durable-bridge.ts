@@ -1,0 +1,24 @@
+// Connects the store to the shell's durable copy: the copy the shell put into
+// the page before it started, and a sink that hands every save to the shell
+// without waiting for it. Outside the desktop shell there is neither.
+import { durableCopyFrom, type DurableSaveExtra, type HomeworkStoreOptions } from '../model';
+import { DURABLE_GLOBAL, type DesktopBridge } from './bridge';
+
+export function storeDurability(
+  bridge: Partial<DesktopBridge> | undefined,
+  win: Record<string, unknown> = globalThis as unknown as Record<string, unknown>,
+): HomeworkStoreOptions['durable'] {
+  if (!bridge || typeof bridge.saveDocument !== 'function') return undefined;
+  const saveDocument = bridge.saveDocument.bind(bridge);
+  return {
+    copy: durableCopyFrom(win[DURABLE_GLOBAL]),
+    sink: {
+      save(text: string, save: number, extra: DurableSaveExtra) {
+        // Never awaited: the click's redraw does not wait for the disk, and a
+        // refused save leaves local storage, the primary store, as it is.
+        const result = saveDocument(text, save, extra) as { then?: unknown } | undefined;
+        if (result && typeof result.then === 'function') (result as Promise<unknown>).then(undefined, () => {});
+      },
+    },
+  };
+}
