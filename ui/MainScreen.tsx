@@ -51,6 +51,27 @@ const TABS: { id: Tab; label: string }[] = [
   { id: 'undone', label: '🚫 안함' },
 ];
 
+const TAB_PANEL_ID = 'tab-panel';
+
+/**
+ * The arrow keys, Home and End move along the tab list and select the tab they land
+ * on; Tab itself leaves the list for the tab's body.
+ */
+function onTabKey(e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) {
+  const tabs = Array.from(e.currentTarget.parentElement?.querySelectorAll<HTMLButtonElement>('[role="tab"]') ?? []);
+  const at = tabs.indexOf(e.currentTarget);
+  const to =
+    e.key === 'ArrowRight' ? (at + 1) % tabs.length
+    : e.key === 'ArrowLeft' ? (at + tabs.length - 1) % tabs.length
+    : e.key === 'Home' ? 0
+    : e.key === 'End' ? tabs.length - 1
+    : -1;
+  if (to < 0 || at < 0) return;
+  e.preventDefault();
+  tabs[to].focus();
+  tabs[to].click();
+}
+
 /** The main window's root view. Owns the one HomeworkStore of the window. */
 export function MainScreen() {
   const [store] = useState(
@@ -125,9 +146,20 @@ export function MainScreen() {
         </span>
         <h1>Qorvane</h1>
       </div>
-      <nav class="tabs">
+      <nav class="tabs" role="tablist">
         {TABS.map((t) => (
-          <button type="button" key={t.id} class={cls('tab', tab === t.id && 'active')} onClick={() => setTab(t.id)}>
+          <button
+            type="button"
+            key={t.id}
+            id={`tab-${t.id}`}
+            role="tab"
+            aria-selected={tab === t.id}
+            aria-controls={TAB_PANEL_ID}
+            tabIndex={tab === t.id ? 0 : -1}
+            class={cls('tab', tab === t.id && 'active')}
+            onClick={() => setTab(t.id)}
+            onKeyDown={onTabKey}
+          >
             {t.label}
           </button>
         ))}
@@ -195,6 +227,7 @@ export function MainScreen() {
               type="button"
               key={dc.id}
               class={cls('daily-content', done && 'done', partial && 'partial')}
+              aria-pressed={done ? 'true' : partial ? 'mixed' : 'false'}
               data-content-id={dc.id}
               onClick={() => store.toggleDailyContent(dc.id, max)}
             >
@@ -350,8 +383,8 @@ export function MainScreen() {
   } else {
     body = (
       <div class="card-grid" style={{ '--cpr': String(columnCount(settings.charsPerRow)) } as JSX.CSSProperties}>
-        {characters.map((c) => (
-          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={c.id}>
+        {characters.map((c, i) => (
+          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={`${c.id}#${i}`}>
             <CharacterCard
               character={c}
               progress={doc.progress}
@@ -374,17 +407,19 @@ export function MainScreen() {
   return (
     <div class="app">
       {topBar}
-      {tab === 'homework' && hasChars && (
-        <>
-          {progressGrid}
-          {goldSummary}
-          {globalBox}
-        </>
-      )}
-      <main class="tab-body">
-        {tab === 'homework' && reorder.hint}
-        {body}
-      </main>
+      <div class="tab-panel" id={TAB_PANEL_ID} role="tabpanel" aria-labelledby={`tab-${tab}`}>
+        {tab === 'homework' && hasChars && (
+          <>
+            {progressGrid}
+            {goldSummary}
+            {globalBox}
+          </>
+        )}
+        <main class="tab-body">
+          {tab === 'homework' && reorder.hint}
+          {body}
+        </main>
+      </div>
       <footer class="footer">{FOOTER}</footer>
 
       {settingsOpen && (
