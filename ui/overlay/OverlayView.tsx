@@ -38,7 +38,13 @@ function panelColour(cfg: OverlayConfig, defaults: OverlayConfig): string {
   }
 }
 
-/** The panel's inline style: placement, scale, background, colours and the weight rule. */
+/**
+ * The panel's inline style: placement, scale, background, colours and the weight rule.
+ *
+ * The point posX % across and posY % down the panel sits at the same fraction of the
+ * window less the panel's 8-pixel margin on both sides, so that 0 keeps the panel 8
+ * pixels inside the left or top edge and 100 as far inside the right or bottom edge.
+ */
 export function panelStyle(cfg: OverlayConfig): Record<string, string> {
   const defaults = defaultOverlayConfig();
   const posX = numberOr(cfg.posX, defaults.posX);
@@ -48,9 +54,9 @@ export function panelStyle(cfg: OverlayConfig): Record<string, string> {
   const numberWeight = numberOr(cfg.numberWeight, defaults.numberWeight);
   const plain = cfg.bgMode === 'none';
   return {
-    left: `${posX}%`,
-    top: `${posY}%`,
-    transform: `translate(-${posX}%, -${posY}%) scale(${scale / 100})`,
+    left: `calc((100% - 16px) * ${posX / 100})`,
+    top: `calc((100% - 16px) * ${posY / 100})`,
+    transform: `translate(${-posX}%, ${-posY}%) scale(${scale / 100})`,
     transformOrigin: `${posX}% ${posY}%`,
     background: plain ? 'transparent' : panelColour(cfg, defaults),
     boxShadow: plain ? 'none' : SHADOW,
