@@ -167,21 +167,21 @@ describe('overlay view in the browser', () => {
   });
 
   it.each([
-    { posX: 0, posY: 0, scale: 100 },
-    { posX: 100, posY: 100, scale: 100 },
-    { posX: 50, posY: 50, scale: 100 },
-    { posX: 80, posY: 4, scale: 100 },
-    // A negative stored position still moves and scales the panel.
-    { posX: -5, posY: -10, scale: 150 },
+    { posX: 0, posY: 0, scale: 100, x: 0, y: 0 },
+    { posX: 100, posY: 100, scale: 100, x: 100, y: 100 },
+    { posX: 50, posY: 50, scale: 100, x: 50, y: 50 },
+    { posX: 80, posY: 4, scale: 100, x: 80, y: 4 },
+    // Stored values beyond the sliders draw at their ends, still moved and scaled.
+    { posX: -5, posY: 130, scale: 150, x: 0, y: 100 },
   ])(
     'puts the point posX/posY of the panel at that fraction of the window within its 8 px margins: $posX, $posY, scale $scale',
-    async ({ posX, posY, scale }) => {
+    async ({ posX, posY, scale, x, y }) => {
       await showOverlay(s, doc({ posX, posY, scale }));
       const r = await rect(s.page);
-      const anchorX = r.left + (r.width * posX) / 100;
-      const anchorY = r.top + (r.height * posY) / 100;
-      expect(anchorX).toBeCloseTo(((VIEW.width - 16) * posX) / 100 + 8, 1);
-      expect(anchorY).toBeCloseTo(((VIEW.height - 16) * posY) / 100 + 8, 1);
+      const anchorX = r.left + (r.width * x) / 100;
+      const anchorY = r.top + (r.height * y) / 100;
+      expect(anchorX).toBeCloseTo(((VIEW.width - 16) * x) / 100 + 8, 1);
+      expect(anchorY).toBeCloseTo(((VIEW.height - 16) * y) / 100 + 8, 1);
       expect(await s.page.$eval('.ov', (el) => getComputedStyle(el).transform)).not.toBe('none');
       // A panel pushed past an edge never gives the page scroll bars.
       const scroll = await s.page.evaluate(() => {
