@@ -34,6 +34,7 @@ import { desktopBridge } from './bridge';
 import { cls } from './cls';
 import { hostStorage } from './host';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
+import { keysById } from './keys';
 import { amountFromInput } from './main-logic';
 import { useReorder } from './reorder';
 import './MainScreen.css';
@@ -381,10 +382,11 @@ export function MainScreen() {
       </div>
     );
   } else {
+    const keys = keysById(characters.map((c) => c.id));
     body = (
       <div class="card-grid" style={{ '--cpr': String(columnCount(settings.charsPerRow)) } as JSX.CSSProperties}>
         {characters.map((c, i) => (
-          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={`${c.id}#${i}`}>
+          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={keys[i]}>
             <CharacterCard
               character={c}
               progress={doc.progress}

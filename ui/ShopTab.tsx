@@ -10,6 +10,7 @@ import {
 } from '../model';
 import { AddShopItemForm } from './AddShopItemForm';
 import { cls } from './cls';
+import { keysById } from './keys';
 import { useReorder, type ReorderAttributes } from './reorder';
 import './ShopTab.css';
 
@@ -68,7 +69,7 @@ export function ShopTab(props: ShopTabProps) {
               return (
                 <button
                   type="button"
-                  key={`${s.id}#${i}`}
+                  key={keysById(sections.map((x) => x.id))[i]}
                   class={on ? 'chip on' : 'chip'}
                   aria-pressed={on}
                   onClick={() => props.onToggleSectionVisible(s.id)}
@@ -93,7 +94,7 @@ export function ShopTab(props: ShopTabProps) {
         <div class="shop-cards">
           {shown.map((s, i) => (
             <SectionCard
-              key={`${s.id}#${i}`}
+              key={keysById(shown.map((x) => x.id))[i]}
               section={s}
               shop={shop}
               arrange={arrange}
@@ -180,7 +181,7 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
         (editing ? (
           <div class="shop-items">
             {items.map((it, i) => (
-              <div class="shop-edit-row" key={`${it.id}#${i}`}>
+              <div class="shop-edit-row" key={keysById(items.map((x) => x.id))[i]}>
                 <button
                   type="button"
                   class={itemShown(it) ? 'shop-edit-item visible-on' : 'shop-edit-item'}
@@ -208,12 +209,12 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
           </div>
         ) : (
           <div class="shop-items">
-            {items.filter(itemShown).map((it, i) => {
+            {items.filter(itemShown).map((it, i, list) => {
               const done = isTicked(shop, it.id);
               return (
                 <button
                   type="button"
-                  key={`${it.id}#${i}`}
+                  key={keysById(list.map((x) => x.id))[i]}
                   class={done ? 'shop-item done' : 'shop-item'}
                   aria-pressed={done}
                   onClick={() => props.onToggleCheck(it.id)}
