@@ -21,10 +21,19 @@ const chooser = (level: number) => document.querySelector(`.level-row[data-level
 const choose = (level: number, count: number) => fireEvent.change(chooser(level), { target: { value: String(count) } });
 const primary = () => document.querySelector('.actions .btn.primary') as HTMLButtonElement;
 
+/** A click on a backdrop as a pointer makes it: pressed and released there. */
+function clickBackdrop(el: Element) {
+  fireEvent.mouseDown(el);
+  fireEvent.mouseUp(el);
+  fireEvent.click(el);
+}
+
 describe('AddCharactersDialog', () => {
   it('lists the eleven gold-table levels in order with raid names, total gold and 0..6 choices', () => {
     setup();
     expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('캐릭터 추가');
+    // The dialog is named by that heading.
+    expect(screen.getByRole('dialog', { name: '캐릭터 추가' }).getAttribute('aria-modal')).toBe('true');
     expect(document.querySelector('.hint')!.textContent).toBe(
       '레벨 옆 수량을 고르면 한 번에 여러 캐릭터가 추가됩니다. 각 레벨의 상위 3개 레이드가 주간 숙제로 자동 등록됩니다.',
     );
@@ -83,7 +92,7 @@ describe('AddCharactersDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: '취소' }));
     fireEvent.click(document.querySelector('.modal')!);
     expect(onClose).toHaveBeenCalledTimes(1);
-    fireEvent.click(document.querySelector('.modal-backdrop')!);
+    clickBackdrop(document.querySelector('.modal-backdrop')!);
     expect(onClose).toHaveBeenCalledTimes(2);
     expect(onAdd).not.toHaveBeenCalled();
   });

@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useId, useState } from 'preact/hooks';
 import { bracketForLevel, bracketLevels, formatGold, type LevelRequest } from '../model';
 import { Modal } from './Modal';
 import { addRequests } from './main-logic';
@@ -15,6 +15,7 @@ const COUNTS = [0, 1, 2, 3, 4, 5, 6];
 /** Adds several characters at once: a count per gold-table level. */
 export function AddCharactersDialog({ onClose, onAdd }: AddCharactersDialogProps) {
   const [counts, setCounts] = useState<Record<number, number>>({});
+  const titleId = useId();
   const n = bracketLevels.reduce((sum, l) => sum + (counts[l] ?? 0), 0);
 
   const submit = () => {
@@ -27,8 +28,8 @@ export function AddCharactersDialog({ onClose, onAdd }: AddCharactersDialogProps
   };
 
   return (
-    <Modal onClose={onClose} class="add-chars">
-      <h2>캐릭터 추가</h2>
+    <Modal onClose={onClose} labelledBy={titleId} class="add-chars">
+      <h2 id={titleId}>캐릭터 추가</h2>
       <p class="hint">
         {'레벨 옆 수량을 고르면 한 번에 여러 캐릭터가 추가됩니다. 각 레벨의 '}
         <b>상위 3개 레이드</b>

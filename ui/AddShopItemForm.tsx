@@ -27,6 +27,7 @@ export function AddShopItemForm({ onAdd }: AddShopItemFormProps) {
         type="text"
         class="shop-add-name"
         placeholder="항목 이름"
+        aria-label="항목 이름"
         value={name}
         onInput={(e) => setName(e.currentTarget.value)}
       />
@@ -34,11 +35,13 @@ export function AddShopItemForm({ onAdd }: AddShopItemFormProps) {
         type="text"
         class="shop-add-value"
         placeholder="가치/메모 (선택)"
+        aria-label="가치/메모 (선택)"
         value={value}
         onInput={(e) => setValue(e.currentTarget.value)}
       />
       <select
         class="shop-add-type"
+        aria-label="종류"
         value={type}
         onChange={(e) => setType(e.currentTarget.value === 'daily' ? 'daily' : 'weekly')}
       >

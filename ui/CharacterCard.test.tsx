@@ -112,12 +112,12 @@ describe('CharacterCard tasks and progress', () => {
   const taskRow = (card: HTMLElement, id: string) => card.querySelector(`[data-task-id="${id}"]`) as HTMLElement;
 
   it.each([
-    { count: undefined, check: '', cnt: '0/14', mark: null },
-    { count: 1, check: '1', cnt: '1/14', mark: 'partial' },
-    { count: 13, check: '13', cnt: '13/14', mark: 'partial' },
-    { count: 14, check: '✔', cnt: '14/14', mark: 'done' },
-    { count: 30, check: '✔', cnt: '14/14', mark: 'done' },
-  ])('abyss dungeon at $count shows $cnt', ({ count, check, cnt, mark }) => {
+    { count: undefined, check: '', cnt: '0/14', mark: null, pressed: 'false' },
+    { count: 1, check: '1', cnt: '1/14', mark: 'partial', pressed: 'mixed' },
+    { count: 13, check: '13', cnt: '13/14', mark: 'partial', pressed: 'mixed' },
+    { count: 14, check: '✔', cnt: '14/14', mark: 'done', pressed: 'true' },
+    { count: 30, check: '✔', cnt: '14/14', mark: 'done', pressed: 'true' },
+  ])('abyss dungeon at $count shows $cnt, pressed $pressed', ({ count, check, cnt, mark, pressed }) => {
     const progress: StateDocument['progress'] = count === undefined ? {} : { c1: { 'abyss-dungeon': count } };
     const { card } = draw(char(), progress);
     const row = taskRow(card, 'abyss-dungeon');
@@ -125,6 +125,8 @@ describe('CharacterCard tasks and progress', () => {
     expect(row.querySelector('.cc-count')!.textContent).toBe(cnt);
     expect(row.classList.contains('done')).toBe(mark === 'done');
     expect(row.classList.contains('partial')).toBe(mark === 'partial');
+    // Not by colour alone: the state is told to assistive technology too.
+    expect(row.getAttribute('aria-pressed')).toBe(pressed);
   });
 
   it('groups in category order, skips unknown ids and counts only known tasks', () => {

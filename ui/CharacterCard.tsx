@@ -168,6 +168,7 @@ function CharacterCardView(props: CharacterCardProps) {
                   type="button"
                   key={`${t.id}#${i}`}
                   class={cls('cc-task', done && 'done', partial && 'partial')}
+                  aria-pressed={done ? 'true' : partial ? 'mixed' : 'false'}
                   data-task-id={t.id}
                   onClick={() => props.onToggle(t.id)}
                 >

@@ -54,6 +54,13 @@ beforeEach(() => {
 });
 afterEach(() => cleanup());
 
+/** A click on a backdrop as a pointer makes it: pressed and released there. */
+function clickBackdrop(el: Element) {
+  fireEvent.mouseDown(el);
+  fireEvent.mouseUp(el);
+  fireEvent.click(el);
+}
+
 describe('EditCharacterDialog: level and tasks', () => {
   it.each([
     { what: 'empty level', itemLevel: '', chip: ['1640'], saved: 1640 },
@@ -242,7 +249,7 @@ describe('EditCharacterDialog: bulk mode', () => {
     click(byText('적용 대상 선택 (0)'));
     click(document.querySelector('.target-picker')!);
     expect(onClose).not.toHaveBeenCalled();
-    click(document.querySelector('.modal-backdrop')!);
+    clickBackdrop(document.querySelector('.modal-backdrop')!);
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
@@ -256,5 +263,54 @@ describe('EditCharacterDialog: bulk mode', () => {
     expect(document.querySelector('.target-picker')).not.toBeNull();
     click(byText('1개 캐릭터에 적용'));
     expect(alertSpy).toHaveBeenCalledWith('적용할 항목을 선택하세요.');
+  });
+});
+
+describe('EditCharacterDialog: names, states and keys', () => {
+  /** Every toggle-like control says what its colour shows: aria-pressed follows the `on` mark. */
+  const pressedMatchesMark = (selector: string) =>
+    Array.from(document.querySelectorAll(selector)).map((el) => [
+      el.classList.contains('on'),
+      el.getAttribute('aria-pressed'),
+    ]);
+
+  it('marks level chips, task chips, category buttons and picker rows as pressed exactly when they are on', () => {
+    setup(char('a', { enabled: ['chaos', 'milestone'] }), [char('b', { order: 1 }), char('c', { order: 2 })]);
+    const check = () => {
+      for (const selector of ['.level-chips .chip', '.task-picker .chip', '.cat-btn', '.tp-row']) {
+        const states = pressedMatchesMark(selector);
+        for (const [on, pressed] of states) expect(pressed).toBe(String(on));
+      }
+    };
+    check();
+    expect(pressedMatchesMark('.level-chips .chip').filter(([on]) => on)).toHaveLength(1);
+    click(byText('📋 캐릭터 일괄적용'));
+    click(document.querySelector('.tp-group[data-category="일일"] .cat-btn')!);
+    click(byText('적용 대상 선택 (2)'));
+    click(document.querySelector('.tp-row')!);
+    expect(pressedMatchesMark('.tp-row')).toEqual([
+      [true, 'true'],
+      [false, 'false'],
+    ]);
+    check();
+  });
+
+  it('names the dialog and the target picker by their headings; Escape closes the picker alone, then the dialog', async () => {
+    const { onClose } = setup(char('가나'), [char('b', { order: 1 })]);
+    expect(screen.getByRole('dialog', { name: '가나 편집' }).getAttribute('aria-modal')).toBe('true');
+    click(byText('📋 캐릭터 일괄적용'));
+    const opener = byText('적용 대상 선택 (0)');
+    opener.focus();
+    click(opener);
+    const picker = screen.getByRole('dialog', { name: '적용 대상' });
+    expect(picker.getAttribute('aria-modal')).toBe('true');
+    expect(picker.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: '적용 대상' })).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    await new Promise((ok) => setTimeout(ok, 0));
+    expect(document.activeElement).toBe(opener);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,6 @@
-import { useMemo, useState } from 'preact/hooks';
+import { useId, useMemo, useState } from 'preact/hooks';
 import { bracketLevels, levelText, shownName, type Character } from '../model';
+import { DialogBox } from './DialogBox';
 import { Modal } from './Modal';
 import { cls } from './cls';
 import { catalogByCategory, initialLevel, swapRaidTasks, toggleCategory, toggleInList } from './main-logic';
@@ -27,6 +28,8 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
   const [bulkItems, setBulkItems] = useState<string[]>([]);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [targets, setTargets] = useState<string[]>([]);
+  const titleId = useId();
+  const pickerTitleId = useId();
 
   const groups = useMemo(() => catalogByCategory(), []);
   const others = useMemo(() => characters.filter((c) => c.id !== character.id), [characters, character.id]);
@@ -57,9 +60,16 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
   };
 
   const picker = pickerOpen ? (
-    <div class="target-picker" role="dialog" aria-label="적용 대상" onClick={(e) => e.stopPropagation()}>
+    <DialogBox
+      class="target-picker"
+      labelledBy={pickerTitleId}
+      onEscape={() => setPickerOpen(false)}
+      onClick={(e) => e.stopPropagation()}
+    >
       <div class="dialog-head">
-        <h3 class="tp-title">적용 대상</h3>
+        <h3 class="tp-title" id={pickerTitleId}>
+          적용 대상
+        </h3>
         <button
           type="button"
           class="btn tiny"
@@ -79,6 +89,7 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
                 type="button"
                 key={c.id}
                 class={cls('tp-row', on && 'on')}
+                aria-pressed={on}
                 data-char-id={c.id}
                 onClick={() => setTargets((prev) => toggleInList(prev, c.id))}
               >
@@ -98,13 +109,13 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
           {`${targets.length}개 캐릭터에 적용`}
         </button>
       </div>
-    </div>
+    </DialogBox>
   ) : null;
 
   return (
-    <Modal onClose={onClose} class="edit-char" stacked={picker}>
+    <Modal onClose={onClose} labelledBy={titleId} class="edit-char" stacked={picker}>
       <div class="dialog-head">
-        <h2>{`${name} 편집`}</h2>
+        <h2 id={titleId}>{`${name} 편집`}</h2>
         <button type="button" class={cls('btn', 'tiny', bulk && 'primary')} onClick={() => setBulkMode(!bulk)}>
           {bulk ? '일괄적용 종료' : '📋 캐릭터 일괄적용'}
         </button>
@@ -121,7 +132,13 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
           <h3>아이템 레벨</h3>
           <div class="chips level-chips">
             {bracketLevels.map((l) => (
-              <button type="button" key={l} class={cls('chip', l === level && 'on')} onClick={() => changeLevel(l)}>
+              <button
+                type="button"
+                key={l}
+                class={cls('chip', l === level && 'on')}
+                aria-pressed={l === level}
+                onClick={() => changeLevel(l)}
+              >
                 {String(l)}
               </button>
             ))}
@@ -141,6 +158,7 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
                 <button
                   type="button"
                   class={cls('cat-btn', allIn && 'on')}
+                  aria-pressed={allIn}
                   onClick={() => setBulkItems((prev) => toggleCategory(prev, ids))}
                 >
                   {allIn ? `${g.category} ✓ 전체` : `${g.category} 전체 선택`}
@@ -157,6 +175,7 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
                       type="button"
                       key={t.id}
                       class={cls('chip', on && 'on', offSrc && 'off-src')}
+                      aria-pressed={on}
                       data-task-id={t.id}
                       onClick={() =>
                         bulk ? setBulkItems((prev) => toggleInList(prev, t.id)) : setChosen((prev) => toggleInList(prev, t.id))

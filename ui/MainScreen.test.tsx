@@ -28,6 +28,7 @@ function seed(doc: Record<string, unknown>) {
 }
 const stored = () => JSON.parse(localStorage.getItem(KEY) ?? 'null');
 const button = (name: string) => screen.getByRole('button', { name });
+const tabButton = (name: string) => screen.getByRole('tab', { name });
 const cards = () => Array.from(document.querySelectorAll('.char-card')) as HTMLElement[];
 
 let alertSpy: ReturnType<typeof vi.fn>;
@@ -75,10 +76,53 @@ describe('MainScreen without characters', () => {
 
   it('the daily-all button shows only on the homework tab', () => {
     render(<MainScreen />);
-    fireEvent.click(button('💰 주간 교환'));
+    fireEvent.click(tabButton('💰 주간 교환'));
     expect(screen.queryByRole('button', { name: '✅ 일일 전체' })).toBeNull();
-    fireEvent.click(button('⚔️ 숙제'));
+    fireEvent.click(tabButton('⚔️ 숙제'));
     expect(button('✅ 일일 전체')).toBeTruthy();
+  });
+});
+
+describe('MainScreen tabs', () => {
+  const tabs = () => screen.getAllByRole('tab');
+  const state = () => tabs().map((t) => [t.textContent, t.getAttribute('aria-selected'), t.tabIndex]);
+
+  it('form a tab list whose selected tab labels the one tab panel', () => {
+    seed({ characters: [char(1)] });
+    render(<MainScreen />);
+    expect(screen.getByRole('tablist').contains(tabs()[0])).toBe(true);
+    expect(state()).toEqual([
+      ['⚔️ 숙제', 'true', 0],
+      ['💰 주간 교환', 'false', -1],
+      ['🚫 안함', 'false', -1],
+    ]);
+    const panel = screen.getByRole('tabpanel', { name: '⚔️ 숙제' });
+    expect(tabs().every((t) => t.getAttribute('aria-controls') === panel.id)).toBe(true);
+    expect(panel.contains(document.querySelector('.progress-grid'))).toBe(true);
+    expect(panel.contains(document.querySelector('.card-grid'))).toBe(true);
+    fireEvent.click(tabButton('🚫 안함'));
+    expect(screen.getByRole('tabpanel', { name: '🚫 안함' }).contains(document.querySelector('.undone-tab'))).toBe(true);
+  });
+
+  it.each([
+    { from: 0, key: 'ArrowRight', to: 1 },
+    { from: 2, key: 'ArrowRight', to: 0 },
+    { from: 0, key: 'ArrowLeft', to: 2 },
+    { from: 1, key: 'Home', to: 0 },
+    { from: 0, key: 'End', to: 2 },
+  ])('$key on tab $from selects and focuses tab $to', ({ from, key, to }) => {
+    render(<MainScreen />);
+    fireEvent.click(tabs()[from]);
+    fireEvent.keyDown(tabs()[from], { key });
+    expect(document.activeElement).toBe(tabs()[to]);
+    expect(state().map(([, selected]) => selected)).toEqual([0, 1, 2].map((i) => String(i === to)));
+  });
+
+  it('leaves other keys alone', () => {
+    render(<MainScreen />);
+    fireEvent.keyDown(tabs()[0], { key: 'ArrowDown' });
+    fireEvent.keyDown(tabs()[0], { key: 'a' });
+    expect(state().map(([, selected]) => selected)).toEqual(['true', 'false', 'false']);
   });
 });
 
@@ -149,8 +193,8 @@ describe('MainScreen edit mode', () => {
     expect(stored().characters.map((c: Character) => c.visible)).toEqual([true, true]);
     fireEvent.click(button('캐릭명 전체 OFF'));
     expect(stored().characters.map((c: Character) => c.visible)).toEqual([false, false]);
-    fireEvent.click(button('🚫 안함'));
-    fireEvent.click(button('⚔️ 숙제'));
+    fireEvent.click(tabButton('🚫 안함'));
+    fireEvent.click(tabButton('⚔️ 숙제'));
     expect(cards().every((c) => c.classList.contains('edit-card'))).toBe(true);
   });
 
@@ -260,7 +304,7 @@ describe('MainScreen and the desktop shell', () => {
     fireEvent.click(screen.getByRole('switch', { name: '창 닫기 시 트레이로 최소화' }));
     expect(calls).toEqual([['setTrayEnabled', true]]);
     calls.length = 0;
-    fireEvent.click(button('💰 주간 교환'));
+    fireEvent.click(tabButton('💰 주간 교환'));
     expect(calls).toEqual([]);
   });
 
@@ -305,6 +349,7 @@ describe('MainScreen clock', () => {
       expect(island().textContent).toBe(label);
       expect(island().classList.contains('partial')).toBe(marks[i] === 'partial');
       expect(island().classList.contains('done')).toBe(marks[i] === 'done');
+      expect(island().getAttribute('aria-pressed')).toBe({ '': 'false', partial: 'mixed', done: 'true' }[marks[i]]);
     });
     expect(document.querySelector('[data-content-id="chaos-gate"]')!.textContent).toBe('카게');
   });

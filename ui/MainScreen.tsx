@@ -35,6 +35,7 @@ import { cls } from './cls';
 import { storeDurability } from './durable-bridge';
 import { hostStorage } from './host';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
+import { keysById } from './keys';
 import { amountFromInput } from './main-logic';
 import { useReorder } from './reorder';
 import './MainScreen.css';
@@ -51,6 +52,27 @@ const TABS: { id: Tab; label: string }[] = [
   { id: 'shop', label: '💰 주간 교환' },
   { id: 'undone', label: '🚫 안함' },
 ];
+
+const TAB_PANEL_ID = 'tab-panel';
+
+/**
+ * The arrow keys, Home and End move along the tab list and select the tab they land
+ * on; Tab itself leaves the list for the tab's body.
+ */
+function onTabKey(e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) {
+  const tabs = Array.from(e.currentTarget.parentElement?.querySelectorAll<HTMLButtonElement>('[role="tab"]') ?? []);
+  const at = tabs.indexOf(e.currentTarget);
+  const to =
+    e.key === 'ArrowRight' ? (at + 1) % tabs.length
+    : e.key === 'ArrowLeft' ? (at + tabs.length - 1) % tabs.length
+    : e.key === 'Home' ? 0
+    : e.key === 'End' ? tabs.length - 1
+    : -1;
+  if (to < 0 || at < 0) return;
+  e.preventDefault();
+  tabs[to].focus();
+  tabs[to].click();
+}
 
 /** The main window's root view. Owns the one HomeworkStore of the window. */
 export function MainScreen() {
@@ -132,9 +154,20 @@ export function MainScreen() {
         </span>
         <h1>Qorvane</h1>
       </div>
-      <nav class="tabs">
+      <nav class="tabs" role="tablist">
         {TABS.map((t) => (
-          <button type="button" key={t.id} class={cls('tab', tab === t.id && 'active')} onClick={() => setTab(t.id)}>
+          <button
+            type="button"
+            key={t.id}
+            id={`tab-${t.id}`}
+            role="tab"
+            aria-selected={tab === t.id}
+            aria-controls={TAB_PANEL_ID}
+            tabIndex={tab === t.id ? 0 : -1}
+            class={cls('tab', tab === t.id && 'active')}
+            onClick={() => setTab(t.id)}
+            onKeyDown={onTabKey}
+          >
             {t.label}
           </button>
         ))}
@@ -202,6 +235,7 @@ export function MainScreen() {
               type="button"
               key={dc.id}
               class={cls('daily-content', done && 'done', partial && 'partial')}
+              aria-pressed={done ? 'true' : partial ? 'mixed' : 'false'}
               data-content-id={dc.id}
               onClick={() => store.toggleDailyContent(dc.id, max)}
             >
@@ -355,10 +389,11 @@ export function MainScreen() {
       </div>
     );
   } else {
+    const keys = keysById(characters.map((c) => c.id));
     body = (
       <div class="card-grid" style={{ '--cpr': String(columnCount(settings.charsPerRow)) } as JSX.CSSProperties}>
-        {characters.map((c) => (
-          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={c.id}>
+        {characters.map((c, i) => (
+          <div class={cls('card-slot', reorder.dropTarget === c.id && 'drop-target')} key={keys[i]}>
             <CharacterCard
               character={c}
               progress={doc.progress}
@@ -381,17 +416,19 @@ export function MainScreen() {
   return (
     <div class="app">
       {topBar}
-      {tab === 'homework' && hasChars && (
-        <>
-          {progressGrid}
-          {goldSummary}
-          {globalBox}
-        </>
-      )}
-      <main class="tab-body">
-        {tab === 'homework' && reorder.hint}
-        {body}
-      </main>
+      <div class="tab-panel" id={TAB_PANEL_ID} role="tabpanel" aria-labelledby={`tab-${tab}`}>
+        {tab === 'homework' && hasChars && (
+          <>
+            {progressGrid}
+            {goldSummary}
+            {globalBox}
+          </>
+        )}
+        <main class="tab-body">
+          {tab === 'homework' && reorder.hint}
+          {body}
+        </main>
+      </div>
       <footer class="footer">{FOOTER}</footer>
 
       {settingsOpen && (

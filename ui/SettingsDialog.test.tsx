@@ -10,7 +10,8 @@ import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
 vi.mock('./overlay/OverlaySettingsDialog', () => ({
   OverlaySettingsDialog: (p: { config: OverlayConfig; onChange(x: Partial<OverlayConfig>): void; onClose(): void }) => (
     <div class="stub-overlay">
-      <Modal narrow onClose={p.onClose}>
+      <Modal narrow labelledBy="stub-title" onClose={p.onClose}>
+        <h2 id="stub-title">stub</h2>
         <span class="stub-scale">{String(p.config.scale)}</span>
         <button type="button" onClick={() => p.onChange({ scale: 150 })}>
           stub-change
@@ -76,10 +77,19 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** A click on a backdrop as a pointer makes it: pressed and released there. */
+function clickBackdrop(el: Element) {
+  fireEvent.mouseDown(el);
+  fireEvent.mouseUp(el);
+  fireEvent.click(el);
+}
+
 describe('SettingsDialog rows', () => {
   it('shows the heading, the rows in order and the close button', () => {
     const s = setup();
     expect(screen.getByRole('heading').textContent).toBe('⚙️ 설정');
+    // The dialog is named by that heading.
+    expect(screen.getByRole('dialog', { name: '⚙️ 설정' }).getAttribute('aria-modal')).toBe('true');
     expect([...document.querySelectorAll('.setting-name')].map((e) => e.textContent)).toEqual([
       '창 닫기 시 트레이로 최소화',
       '게임 오버레이',
@@ -116,6 +126,26 @@ describe('SettingsDialog rows', () => {
     expect(s.onChange.mock.calls).toEqual(disabled ? [] : [[{ minimizeToTray: false }], [{ overlayEnabled: true }]]);
     // The overlay settings button works everywhere.
     expect((screen.getByRole('button', { name: '오버레이 설정' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  // A restored backup may hold any value here: a switch shows on only for true, and a
+  // click always asks for the opposite of what it shows.
+  it.each([
+    { stored: true, shown: 'true', asks: false },
+    { stored: false, shown: 'false', asks: true },
+    { stored: 1, shown: 'false', asks: true },
+    { stored: 'false', shown: 'false', asks: true },
+    { stored: 'true', shown: 'false', asks: true },
+    { stored: undefined, shown: 'false', asks: true },
+  ])('a stored $stored shows aria-checked $shown and a click asks for $asks', ({ stored, shown, asks }) => {
+    win.desktop = { isDesktop: true };
+    const s = setup(baseSettings({ minimizeToTray: stored, overlayEnabled: stored } as unknown as Partial<Settings>));
+    const tray = switchOf('창 닫기 시 트레이로 최소화');
+    const ov = switchOf('게임 오버레이');
+    expect([tray.getAttribute('aria-checked'), ov.getAttribute('aria-checked')]).toEqual([shown, shown]);
+    fireEvent.click(tray);
+    fireEvent.click(ov);
+    expect(s.onChange.mock.calls).toEqual([[{ minimizeToTray: asks }], [{ overlayEnabled: asks }]]);
   });
 
   it('chooses the cards per row from 1개 to 10개', () => {
@@ -288,7 +318,7 @@ describe('SettingsDialog overlay settings', () => {
     const s = setup();
     fireEvent.click(screen.getByRole('button', { name: '오버레이 설정' }));
     const innerBackdrop = document.querySelector('.stub-overlay .modal-backdrop')!;
-    fireEvent.click(innerBackdrop);
+    clickBackdrop(innerBackdrop);
     expect(document.querySelector('.stub-overlay')).toBeNull();
     expect(s.onClose).toHaveBeenCalledTimes(1);
   });
@@ -297,7 +327,7 @@ describe('SettingsDialog overlay settings', () => {
     const s = setup();
     fireEvent.click(document.querySelector('.settings-dialog')!);
     expect(s.onClose).not.toHaveBeenCalled();
-    fireEvent.click(document.querySelector('.modal-backdrop')!);
+    clickBackdrop(document.querySelector('.modal-backdrop')!);
     expect(s.onClose).toHaveBeenCalledTimes(1);
   });
 

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'preact/hooks';
+import { useId, useRef, useState } from 'preact/hooks';
 import type { ComponentChildren } from 'preact';
 import { backupFileName, type OverlayConfig, type Settings } from '../model';
 import { desktopBridge } from './bridge';
@@ -66,9 +66,13 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const { settings, onChange } = props;
   const [overlayOpen, setOverlayOpen] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
+  const titleId = useId();
   const bridge = desktopBridge();
   const desktop = bridge?.isDesktop === true;
   const suffix = desktop ? '' : DESKTOP_ONLY;
+  // A switch flips what it shows: a stored value that is not exactly true shows off.
+  const trayOn = settings.minimizeToTray === true;
+  const overlayOn = settings.overlayEnabled === true;
 
   const reset = (type: 'daily' | 'weekly') => {
     if (window.confirm(RESET_QUESTIONS[type])) props.onResetAll(type);
@@ -96,6 +100,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
   return (
     <Modal
       onClose={props.onClose}
+      labelledBy={titleId}
       class="settings-dialog"
       stacked={
         overlayOpen ? (
@@ -107,14 +112,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
         ) : undefined
       }
     >
-      <h2>⚙️ 설정</h2>
+      <h2 id={titleId}>⚙️ 설정</h2>
 
       <Row name="창 닫기 시 트레이로 최소화" desc={`X 눌러도 종료 안 되고 트레이로 이동${suffix}`}>
         <ToggleSwitch
-          on={settings.minimizeToTray === true}
+          on={trayOn}
           disabled={!desktop}
           title="창 닫기 시 트레이로 최소화"
-          onClick={() => onChange({ minimizeToTray: !settings.minimizeToTray })}
+          onClick={() => onChange({ minimizeToTray: !trayOn })}
         />
       </Row>
 
@@ -123,10 +128,10 @@ export function SettingsDialog(props: SettingsDialogProps) {
           오버레이 설정
         </button>
         <ToggleSwitch
-          on={settings.overlayEnabled === true}
+          on={overlayOn}
           disabled={!desktop}
           title="게임 오버레이"
-          onClick={() => onChange({ overlayEnabled: !settings.overlayEnabled })}
+          onClick={() => onChange({ overlayEnabled: !overlayOn })}
         />
       </Row>
 

@@ -163,10 +163,10 @@ describe('ShopTab arrange mode', () => {
     expect(screen.getByText('표시할 카드')).toBeTruthy();
 
     const chips = [...document.querySelectorAll<HTMLButtonElement>('.chip')];
-    expect(chips.map((c) => [c.textContent, c.classList.contains('on')])).toEqual([
-      ['✔ title a', true],
-      ['title b', false],
-      ['✔ title c', true],
+    expect(chips.map((c) => [c.textContent, c.classList.contains('on'), c.getAttribute('aria-pressed')])).toEqual([
+      ['✔ title a', true, 'true'],
+      ['title b', false, 'false'],
+      ['✔ title c', true, 'true'],
     ]);
     fireEvent.click(chips[1]);
     expect(s.onToggleSectionVisible).toHaveBeenCalledExactlyOnceWith('b');
@@ -319,9 +319,10 @@ describe('AddShopItemForm inside item editing', () => {
     const s = setup();
     fireEvent.click(within(card('c')!).getByRole('button', { name: /항목 편집/ }));
     const form = card('c')!.querySelector<HTMLElement>('.shop-add')!;
-    const name = within(form).getByPlaceholderText('항목 이름') as HTMLInputElement;
-    const value = within(form).getByPlaceholderText('가치/메모 (선택)') as HTMLInputElement;
-    const type = form.querySelector('select')!;
+    // Every field is labelled, not only hinted by its placeholder.
+    const name = within(form).getByRole('textbox', { name: '항목 이름' }) as HTMLInputElement;
+    const value = within(form).getByRole('textbox', { name: '가치/메모 (선택)' }) as HTMLInputElement;
+    const type = within(form).getByRole('combobox', { name: '종류' }) as HTMLSelectElement;
     const add = within(form).getByRole('button', { name: '추가' });
     return { s, name, value, type, add };
   }

@@ -10,6 +10,7 @@ import {
 } from '../model';
 import { AddShopItemForm } from './AddShopItemForm';
 import { cls } from './cls';
+import { keysById } from './keys';
 import { useReorder, type ReorderAttributes } from './reorder';
 import './ShopTab.css';
 
@@ -63,17 +64,24 @@ export function ShopTab(props: ShopTabProps) {
         <div class="shop-visibility">
           <div class="shop-visibility-title">표시할 카드</div>
           <div class="chips">
-            {sections.map((s) => {
+            {sections.map((s, i) => {
               const on = sectionShown(s);
               return (
                 <button
                   type="button"
-                  key={s.id}
+                  key={keysById(sections.map((x) => x.id))[i]}
                   class={on ? 'chip on' : 'chip'}
                   aria-pressed={on}
                   onClick={() => props.onToggleSectionVisible(s.id)}
                 >
-                  {on ? `✔ ${s.title}` : s.title}
+                  {on ? (
+                    <>
+                      <span class="tick">✔</span>
+                      {` ${s.title}`}
+                    </>
+                  ) : (
+                    s.title
+                  )}
                 </button>
               );
             })}
@@ -84,9 +92,9 @@ export function ShopTab(props: ShopTabProps) {
       {reorder.hint}
       {shown.length > 0 && (
         <div class="shop-cards">
-          {shown.map((s) => (
+          {shown.map((s, i) => (
             <SectionCard
-              key={s.id}
+              key={keysById(shown.map((x) => x.id))[i]}
               section={s}
               shop={shop}
               arrange={arrange}
@@ -172,8 +180,8 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
       {!collapsed &&
         (editing ? (
           <div class="shop-items">
-            {items.map((it) => (
-              <div class="shop-edit-row" key={it.id}>
+            {items.map((it, i) => (
+              <div class="shop-edit-row" key={keysById(items.map((x) => x.id))[i]}>
                 <button
                   type="button"
                   class={itemShown(it) ? 'shop-edit-item visible-on' : 'shop-edit-item'}
@@ -201,12 +209,12 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
           </div>
         ) : (
           <div class="shop-items">
-            {items.filter(itemShown).map((it) => {
+            {items.filter(itemShown).map((it, i, list) => {
               const done = isTicked(shop, it.id);
               return (
                 <button
                   type="button"
-                  key={it.id}
+                  key={keysById(list.map((x) => x.id))[i]}
                   class={done ? 'shop-item done' : 'shop-item'}
                   aria-pressed={done}
                   onClick={() => props.onToggleCheck(it.id)}

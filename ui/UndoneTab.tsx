@@ -12,6 +12,7 @@ import {
   type StateDocument,
 } from '../model';
 import { DailyBadge } from './ShopTab';
+import { keysById } from './keys';
 import './UndoneTab.css';
 
 export interface UndoneTabProps {
@@ -35,8 +36,8 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
         <div class="undone-empty">모든 숙제를 끝냈어요! 🎉</div>
       ) : (
         <div class="undone-grid">
-          {homework.map(({ character: c, tasks }) => (
-            <div class="undone-card" key={c.id}>
+          {homework.map(({ character: c, tasks }, i) => (
+            <div class="undone-card" key={keysById(homework.map((h) => h.character.id))[i]}>
               <div class="undone-card-head">
                 <div class="undone-card-titles">
                   <div class="undone-card-name">{shownName(c)}</div>
@@ -44,8 +45,8 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
                 </div>
                 <span class="undone-card-count">{tasks.length}개</span>
               </div>
-              {tasks.map(({ task, count }) => (
-                <div class="undone-row" key={task.id}>
+              {tasks.map(({ task, count }, j, list) => (
+                <div class="undone-row" key={keysById(list.map((t) => t.task.id))[j]}>
                   <span class="undone-row-name">{task.name}</span>
                   {task.maxCount > 1 && (
                     <span class="undone-row-side">
@@ -68,16 +69,16 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
         <div class="undone-empty">교환할 거 다 했어요! 🎉</div>
       ) : (
         <div class="undone-grid">
-          {exchanges.map(({ section, items }) => (
-            <div class="undone-card" key={section.id}>
+          {exchanges.map(({ section, items }, i) => (
+            <div class="undone-card" key={keysById(exchanges.map((x) => x.section.id))[i]}>
               <div class="undone-card-head">
                 <div class="undone-card-titles">
                   <div class="undone-card-name">{section.title}</div>
                 </div>
                 <span class="undone-card-count">{items.length}개</span>
               </div>
-              {items.map((it) => (
-                <div class="undone-row" key={it.id}>
+              {items.map((it, j, list) => (
+                <div class="undone-row" key={keysById(list.map((x) => x.id))[j]}>
                   <span class="undone-row-name">
                     {it.name}
                     {it.type === 'daily' && <DailyBadge />}

@@ -93,7 +93,7 @@ describe('restoring hostile backup files', () => {
       await expect.poll(() => page.locator('.char-card').count()).toBe(count);
       // Every tab draws the restored document.
       for (const tab of ['💰 주간 교환', '🚫 안함', '⚔️ 숙제']) {
-        await page.getByRole('button', { name: tab }).click();
+        await page.getByRole('tab', { name: tab }).click();
         const h = await health(page);
         expect(h.rootChildren).toBeGreaterThan(0);
         expect(h.rootText).toBeGreaterThan(0);

@@ -167,34 +167,40 @@ describe('overlay view in the browser', () => {
   });
 
   it.each([
-    { posX: 0, posY: 0 },
-    { posX: 100, posY: 100 },
-    { posX: 50, posY: 50 },
-    { posX: 80, posY: 4 },
-  ])('puts the point posX/posY of the panel 8 px past the same point of the window: $posX, $posY', async ({ posX, posY }) => {
-    await showOverlay(s, doc({ posX, posY }));
-    const r = await rect(s.page);
-    const anchorX = r.left + (r.width * posX) / 100;
-    const anchorY = r.top + (r.height * posY) / 100;
-    expect(anchorX).toBeCloseTo((VIEW.width * posX) / 100 + 8, 1);
-    expect(anchorY).toBeCloseTo((VIEW.height * posY) / 100 + 8, 1);
-    // A panel pushed past an edge never gives the page scroll bars.
-    const scroll = await s.page.evaluate(() => {
-      const el = document.scrollingElement as Element;
-      return [el.scrollWidth <= el.clientWidth, el.scrollHeight <= el.clientHeight];
-    });
-    expect(scroll).toEqual([true, true]);
-  });
+    { posX: 0, posY: 0, scale: 100, x: 0, y: 0 },
+    { posX: 100, posY: 100, scale: 100, x: 100, y: 100 },
+    { posX: 50, posY: 50, scale: 100, x: 50, y: 50 },
+    { posX: 80, posY: 4, scale: 100, x: 80, y: 4 },
+    // Stored values beyond the sliders draw at their ends, still moved and scaled.
+    { posX: -5, posY: 130, scale: 150, x: 0, y: 100 },
+  ])(
+    'puts the point posX/posY of the panel at that fraction of the window within its 8 px margins: $posX, $posY, scale $scale',
+    async ({ posX, posY, scale, x, y }) => {
+      await showOverlay(s, doc({ posX, posY, scale }));
+      const r = await rect(s.page);
+      const anchorX = r.left + (r.width * x) / 100;
+      const anchorY = r.top + (r.height * y) / 100;
+      expect(anchorX).toBeCloseTo(((VIEW.width - 16) * x) / 100 + 8, 1);
+      expect(anchorY).toBeCloseTo(((VIEW.height - 16) * y) / 100 + 8, 1);
+      expect(await s.page.$eval('.ov', (el) => getComputedStyle(el).transform)).not.toBe('none');
+      // A panel pushed past an edge never gives the page scroll bars.
+      const scroll = await s.page.evaluate(() => {
+        const el = document.scrollingElement as Element;
+        return [el.scrollWidth <= el.clientWidth, el.scrollHeight <= el.clientHeight];
+      });
+      expect(scroll).toEqual([true, true]);
+    },
+  );
 
-  it('puts the top-left corner at 8,8 for 0 % and the right edge 8 px past the window for 100 %', async () => {
+  it('keeps the whole panel 8 px inside the window at 0 % and at 100 %', async () => {
     await showOverlay(s, doc({ posX: 0, posY: 0 }));
     const a = await rect(s.page);
     expect([a.left, a.top]).toEqual([8, 8]);
     await screenshot(s.page, 'overlay-top-left');
     await showOverlay(s, doc({ posX: 100, posY: 100 }));
     const b = await rect(s.page);
-    expect(b.right).toBeCloseTo(VIEW.width + 8, 1);
-    expect(b.bottom).toBeCloseTo(VIEW.height + 8, 1);
+    expect(b.right).toBeCloseTo(VIEW.width - 8, 1);
+    expect(b.bottom).toBeCloseTo(VIEW.height - 8, 1);
   });
 
   it('scales about its anchor: scale 200 doubles the panel and keeps the 80 %, 4 % point in place', async () => {

@@ -28,7 +28,7 @@ const dragCard = (page: Page, from: string, to: string) =>
   page.dragAndDrop(card(from), card(to), { sourcePosition: { x: 30, y: 20 }, targetPosition: { x: 30, y: 20 } });
 
 async function openShopTab(page: Page) {
-  await page.getByRole('button', { name: '💰 주간 교환' }).click();
+  await page.getByRole('tab', { name: '💰 주간 교환' }).click();
   await page.waitForSelector('.shop-tab');
 }
 
@@ -191,7 +191,7 @@ describe('weekly exchange tab', () => {
   it('starts without arrange mode after a visit to another tab', async () => {
     const { page } = s;
     await page.getByRole('button', { name: '🗂 카드 정렬·노출' }).click();
-    await page.getByRole('button', { name: '🚫 안함' }).click();
+    await page.getByRole('tab', { name: '🚫 안함' }).click();
     await openShopTab(page);
     expect(await page.getByRole('button', { name: '🗂 카드 정렬·노출' }).isVisible()).toBe(true);
     expect(await page.locator('.shop-visibility').count()).toBe(0);

@@ -67,7 +67,7 @@ describe('undone tab', () => {
     await s.page.goto(s.server.url);
     await s.page.evaluate(([key, doc]) => localStorage.setItem(key as string, JSON.stringify(doc)), [KEY, seed] as const);
     await s.page.reload();
-    await s.page.getByRole('button', { name: '🚫 안함' }).click();
+    await s.page.getByRole('tab', { name: '🚫 안함' }).click();
     await s.page.waitForSelector('.undone-tab');
   });
   afterAll(async () => {
@@ -138,10 +138,10 @@ describe('undone tab', () => {
   it('says all is done once every task and entry is finished', async () => {
     const { page } = s;
     // Tick the two open entries on the exchange tab; come back.
-    await page.getByRole('button', { name: '💰 주간 교환' }).click();
+    await page.getByRole('tab', { name: '💰 주간 교환' }).click();
     await page.getByRole('button', { name: /일간 물건/ }).click();
     await page.getByRole('button', { name: /주간 물건/ }).click();
-    await page.getByRole('button', { name: '🚫 안함' }).click();
+    await page.getByRole('tab', { name: '🚫 안함' }).click();
     expect(await texts(page, '.undone-shop .undone-empty')).toEqual(['교환할 거 다 했어요! 🎉']);
     expect(await page.locator('.undone-shop .undone-card').count()).toBe(0);
   });

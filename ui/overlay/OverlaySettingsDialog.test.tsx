@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OverlayConfig } from '../../model';
 import type { DesktopBridge, DisplayInfo } from '../bridge';
@@ -89,10 +89,19 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** A click on a backdrop as a pointer makes it: pressed and released there. */
+function clickBackdrop(el: Element) {
+  fireEvent.mouseDown(el);
+  fireEvent.mouseUp(el);
+  fireEvent.click(el);
+}
+
 describe('OverlaySettingsDialog layout', () => {
   it('shows the title, the rows in order and the hint', () => {
     open();
     expect(document.querySelector('.modal.narrow h2')?.textContent).toBe('🖥 오버레이 설정');
+    // The dialog is named by that heading.
+    expect(screen.getByRole('dialog', { name: '🖥 오버레이 설정' }).classList.contains('narrow')).toBe(true);
     expect(Array.from(document.querySelectorAll('.modal h3'), (h) => h.textContent)).toEqual([
       '표시 항목',
       '골드 효율 TOP',
@@ -296,7 +305,7 @@ describe('OverlaySettingsDialog controls', () => {
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(button(document.querySelector('.actions') as HTMLElement, '닫기'));
     expect(onClose).toHaveBeenCalledTimes(1);
-    fireEvent.click(document.querySelector('.modal-backdrop') as HTMLElement);
+    clickBackdrop(document.querySelector('.modal-backdrop') as HTMLElement);
     expect(onClose).toHaveBeenCalledTimes(2);
     expect(onChange).not.toHaveBeenCalled();
     expect(button(document.querySelector('.actions') as HTMLElement, '닫기').className).toBe('btn primary');
@@ -362,12 +371,17 @@ describe('OverlaySettingsDialog monitors', () => {
     ]);
   });
 
-  it('shows the first monitor for a stored index that is not listed, and changes nothing', async () => {
-    fakeBridge(() => Promise.resolve(two));
+  it('shows no choice for a stored index that is not listed, changes nothing, and lets the first monitor be picked', async () => {
+    const fake = fakeBridge(() => Promise.resolve(two));
     const { onChange } = open(config({ display: 5 }));
     await flush();
-    expect((row('모니터').querySelector('select') as HTMLSelectElement).value).toBe('0');
+    const chooser = row('모니터').querySelector('select') as HTMLSelectElement;
+    expect([chooser.selectedIndex, chooser.value]).toEqual([-1, '']);
     expect(onChange).not.toHaveBeenCalled();
+    fireEvent.change(chooser, { target: { value: '0' } });
+    await flush();
+    expect(onChange).toHaveBeenCalledExactlyOnceWith({ display: 0 });
+    expect(fake.setOverlayDisplay).toHaveBeenCalledWith(0);
   });
 
   it('survives a shell that refuses the new monitor', async () => {

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useId, useState } from 'preact/hooks';
 import type { OverlayConfig } from '../../model';
 import { desktopBridge, type DisplayInfo } from '../bridge';
 import { Modal } from '../Modal';
@@ -180,6 +180,7 @@ const LAYOUTS: SegOption<'vertical' | 'horizontal'>[] = [
 /** Shapes the overlay widget: every control changes the stored configuration at once. */
 export function OverlaySettingsDialog({ config, onChange, onClose }: OverlaySettingsDialogProps) {
   const [displays, setDisplays] = useState<DisplayInfo[]>([]);
+  const titleId = useId();
 
   // Ask the shell for its monitors once per opening; a failure leaves the list empty.
   useEffect(() => {
@@ -224,15 +225,13 @@ export function OverlaySettingsDialog({ config, onChange, onClose }: OverlaySett
   const showGold = !!config.showGold;
   const showDaily = !!config.showDaily;
   const showRaids = !!config.showRaids;
-  const displayShown = displays.some((d) => d.index === config.display)
-    ? String(config.display)
-    : displays.length > 0
-      ? String(displays[0].index)
-      : '';
+  // A stored monitor that is not listed shows no choice, so that every listed one,
+  // the first too, can be picked.
+  const displayShown = displays.some((d) => d.index === config.display) ? String(config.display) : '';
 
   return (
-    <Modal narrow class="ov-settings" onClose={onClose}>
-      <h2>🖥 오버레이 설정</h2>
+    <Modal narrow class="ov-settings" labelledBy={titleId} onClose={onClose}>
+      <h2 id={titleId}>🖥 오버레이 설정</h2>
 
       <div class="h3-row">
         <h3>표시 항목</h3>

@@ -92,8 +92,8 @@ describe('OverlayView drawing', () => {
     ]);
     expect(ov.style.background).toBe('rgba(14, 17, 23, 0.82)');
     expect(ov.style.boxShadow).toBe('0 6px 20px rgba(0,0,0,0.5)');
-    expect(ov.style.left).toBe('80%');
-    expect(ov.style.top).toBe('4%');
+    expect(ov.style.left).toBe('calc(0.8 * (100% - 16px))');
+    expect(ov.style.top).toBe('calc(0.04 * (100% - 16px))');
     expect(ov.style.color).toBe('rgb(230, 233, 239)');
   });
 
@@ -243,10 +243,15 @@ describe('OverlayView panel style', () => {
   });
 
   it.each([
-    { overlay: {}, place: ['80%', '4%', 'translate(-80%, -4%) scale(1)', '80% 4%'] },
-    { overlay: { posX: 0, posY: 0 }, place: ['0%', '0%', 'translate(-0%, -0%) scale(1)', '0% 0%'] },
-    { overlay: { posX: 100, posY: 50, scale: 50 }, place: ['100%', '50%', 'translate(-100%, -50%) scale(0.5)', '100% 50%'] },
-    { overlay: { scale: 200 }, place: ['80%', '4%', 'translate(-80%, -4%) scale(2)', '80% 4%'] },
+    { overlay: {}, place: ['calc(0.8 * (100% - 16px))', 'calc(0.04 * (100% - 16px))', 'translate(-80%, -4%) scale(1)', '80% 4%'] },
+    { overlay: { posX: 0, posY: 0 }, place: ['calc(0 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(0%, 0%) scale(1)', '0% 0%'] },
+    { overlay: { posX: 100, posY: 50, scale: 50 }, place: ['calc(1 * (100% - 16px))', 'calc(0.5 * (100% - 16px))', 'translate(-100%, -50%) scale(0.5)', '100% 50%'] },
+    // Stored values beyond the sliders are held to them: a negative position draws at 0
+    // (never as "translate(--5%, …)", which the browser drops), the extremes at the ends.
+    { overlay: { posX: -5, posY: -20 }, place: ['calc(0 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(0%, 0%) scale(1)', '0% 0%'] },
+    { overlay: { posX: 130, posY: -1e308, scale: 1e308 }, place: ['calc(1 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(-100%, 0%) scale(2)', '100% 0%'] },
+    { overlay: { posX: 1e308, posY: 12.5, scale: -3 }, place: ['calc(1 * (100% - 16px))', 'calc(0.125 * (100% - 16px))', 'translate(-100%, -12.5%) scale(0.5)', '100% 12.5%'] },
+    { overlay: { scale: 200 }, place: ['calc(0.8 * (100% - 16px))', 'calc(0.04 * (100% - 16px))', 'translate(-80%, -4%) scale(2)', '80% 4%'] },
   ])('placement for $overlay', ({ overlay, place }) => {
     store(fixture(overlay));
     render(<OverlayView />);
@@ -271,7 +276,7 @@ describe('OverlayView with nothing readable stored', () => {
     expect(ov.querySelector('.ov-stats')?.children).toHaveLength(0);
     expect(ov.querySelector('.ov-raids')).toBeNull();
     expect(ov.style.background).toBe('rgba(14, 17, 23, 0.82)');
-    expect(ov.style.left).toBe('80%');
+    expect(ov.style.left).toBe('calc(0.8 * (100% - 16px))');
   });
 
   it('a storage that throws on reading gives the empty panel', () => {
@@ -389,7 +394,7 @@ describe('OverlayView with hostile shapes', () => {
     });
     render(<OverlayView />);
     const s = panel().style;
-    expect([s.left, s.top, s.transform]).toEqual(['80%', '50%', 'translate(-80%, -50%) scale(1)']);
+    expect([s.left, s.top, s.transform]).toEqual(['calc(0.8 * (100% - 16px))', 'calc(0.5 * (100% - 16px))', 'translate(-80%, -50%) scale(1)']);
     expect(s.background).toBe('rgba(14, 17, 23, 0.82)');
     expect(['--ov-tw', '--ov-nw', '--ov-nws', '--ov-num'].map((v) => s.getPropertyValue(v))).toEqual([
       '400',

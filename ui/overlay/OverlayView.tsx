@@ -24,6 +24,11 @@ export const OVERLAY_READ_INTERVAL_MS = 2000;
 
 const SHADOW = '0 6px 20px rgba(0,0,0,0.5)';
 
+/** `n` held to the range from `lo` to `hi`. */
+function within(n: number, lo: number, hi: number): number {
+  return Math.min(hi, Math.max(lo, n));
+}
+
 /** Stroke width in pixels added to a weight above 700: 0.3 per 100. */
 function strokeFor(weight: number): number {
   return (Math.max(0, weight - 700) * 3) / 1000;
@@ -38,19 +43,28 @@ function panelColour(cfg: OverlayConfig, defaults: OverlayConfig): string {
   }
 }
 
-/** The panel's inline style: placement, scale, background, colours and the weight rule. */
+/**
+ * The panel's inline style: placement, scale, background, colours and the weight rule.
+ *
+ * The point posX % across and posY % down the panel sits at the same fraction of the
+ * window less the panel's 8-pixel margin on both sides, so that 0 keeps the panel 8
+ * pixels inside the left or top edge and 100 as far inside the right or bottom edge.
+ * Position and size are held to the ranges of their sliders, so that no stored value
+ * (a restored backup may hold any number) puts the panel out of the window or out of
+ * the browser's reach.
+ */
 export function panelStyle(cfg: OverlayConfig): Record<string, string> {
   const defaults = defaultOverlayConfig();
-  const posX = numberOr(cfg.posX, defaults.posX);
-  const posY = numberOr(cfg.posY, defaults.posY);
-  const scale = numberOr(cfg.scale, defaults.scale);
+  const posX = within(numberOr(cfg.posX, defaults.posX), 0, 100);
+  const posY = within(numberOr(cfg.posY, defaults.posY), 0, 100);
+  const scale = within(numberOr(cfg.scale, defaults.scale), 50, 200);
   const textWeight = numberOr(cfg.textWeight, defaults.textWeight);
   const numberWeight = numberOr(cfg.numberWeight, defaults.numberWeight);
   const plain = cfg.bgMode === 'none';
   return {
-    left: `${posX}%`,
-    top: `${posY}%`,
-    transform: `translate(-${posX}%, -${posY}%) scale(${scale / 100})`,
+    left: `calc((100% - 16px) * ${posX / 100})`,
+    top: `calc((100% - 16px) * ${posY / 100})`,
+    transform: `translate(${-posX}%, ${-posY}%) scale(${scale / 100})`,
     transformOrigin: `${posX}% ${posY}%`,
     background: plain ? 'transparent' : panelColour(cfg, defaults),
     boxShadow: plain ? 'none' : SHADOW,
