@@ -14,12 +14,16 @@ struct NameEntry {
   CommandKind kind;
 };
 
-constexpr std::array<NameEntry, 5> kNames{{
+constexpr std::array<NameEntry, 9> kNames{{
     {"set_tray_enabled", CommandKind::SetTrayEnabled},
     {"app_quit", CommandKind::AppQuit},
     {"set_overlay_enabled", CommandKind::SetOverlayEnabled},
     {"set_overlay_display", CommandKind::SetOverlayDisplay},
     {"get_displays", CommandKind::GetDisplays},
+    {"show_reminder", CommandKind::ShowReminder},
+    {"get_autostart", CommandKind::GetAutostart},
+    {"set_autostart", CommandKind::SetAutostart},
+    {"set_overlay_hotkey", CommandKind::SetOverlayHotkey},
 }};
 
 // What the member of interest looked like, as written in the argument text.
@@ -37,6 +41,7 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
   bool topIsObject = false;
   Seen seen = Seen::Missing;
   std::uint64_t value = 0;
+  std::string text;  // the member's value when it is a text
 
   bool null() override { return scalar(Seen::Null); }
   bool boolean(bool v) override { return scalar(v ? Seen::True : Seen::False); }
@@ -50,7 +55,10 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
     if (written) return scalar(Seen::FractionOrExponent);
     return scalar(!raw.empty() && raw[0] == '-' ? Seen::Negative : Seen::TooLarge);
   }
-  bool string(string_t&) override { return scalar(Seen::Text); }
+  bool string(string_t& v) override {
+    if (depth_ == 1 && pending_) text = v;
+    return scalar(Seen::Text);
+  }
   bool binary(binary_t&) override { return scalar(Seen::Text); }
   bool start_object(std::size_t) override {
     if (depth_ == 0) topIsObject = true;
@@ -138,6 +146,57 @@ std::optional<std::string> scan(std::string_view command, std::string_view key, 
   return std::nullopt;
 }
 
+
+// A member that must be a text: its value, or the error for `command`.
+std::optional<std::string> textMember(std::string_view command, std::string_view key, std::string_view argsJson,
+                                      std::string& error) {
+  ArgumentScanner scanner(key);
+  if (auto problem = scan(command, key, argsJson, scanner)) {
+    error = *problem;
+    return std::nullopt;
+  }
+  if (scanner.seen != Seen::Text) {
+    error = "invalid type for " + quoted(key) + " of " + quoted(command) + ": expected a text, got " +
+            std::string(describe(scanner.seen));
+    return std::nullopt;
+  }
+  return scanner.text;
+}
+
+// Why a reminder text cannot be shown, or nothing when it can.
+std::optional<std::string> reminderTextProblem(const std::string& text) {
+  if (text.empty()) return "an empty text";
+  if (text.size() > kMaxReminderText) return "a text longer than " + std::to_string(kMaxReminderText) + " bytes";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return "a text with a control character";
+    if (c == '<' || c == '&') return "a text with markup characters";
+  }
+  return std::nullopt;
+}
+
+Decoded decodeReminder(std::string_view command, std::string_view argsJson) {
+  std::string error;
+  Command decoded{CommandKind::ShowReminder};
+  auto kind = textMember(command, "kind", argsJson, error);
+  if (!kind) return fail(error);
+  if (*kind == "daily") {
+    decoded.reminder = ReminderKind::Daily;
+  } else if (*kind == "weekly") {
+    decoded.reminder = ReminderKind::Weekly;
+  } else {
+    return fail("invalid value for `kind` of " + quoted(command) + ": expected \"daily\" or \"weekly\"");
+  }
+  for (auto [key, target] : {std::pair{"title", &decoded.title}, std::pair{"body", &decoded.body}}) {
+    auto text = textMember(command, key, argsJson, error);
+    if (!text) return fail(error);
+    if (auto problem = reminderTextProblem(*text)) {
+      return fail("invalid value for " + quoted(key) + " of " + quoted(command) + ": " + *problem);
+    }
+    *target = std::move(*text);
+  }
+  return Decoded{decoded, {}};
+}
+
 }  // namespace
 
 std::string_view commandName(CommandKind kind) {
@@ -148,7 +207,8 @@ std::string_view commandName(CommandKind kind) {
 }
 
 bool runsOnMainThread(CommandKind kind) {
-  return kind == CommandKind::SetTrayEnabled || kind == CommandKind::AppQuit;
+  return kind != CommandKind::SetOverlayEnabled && kind != CommandKind::SetOverlayDisplay &&
+         kind != CommandKind::GetDisplays;
 }
 
 Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
@@ -162,10 +222,28 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
   switch (match->kind) {
     case CommandKind::AppQuit:
     case CommandKind::GetDisplays:
+    case CommandKind::GetAutostart:
       return Decoded{command, {}};
 
+    case CommandKind::ShowReminder:
+      return decodeReminder(match->name, argsJson);
+
+    case CommandKind::SetOverlayHotkey: {
+      std::string error;
+      auto combo = textMember(match->name, "combo", argsJson, error);
+      if (!combo) return fail(error);
+      if (combo->empty()) return Decoded{command, {}};
+      command.hotkey = parseHotkey(*combo);
+      if (!command.hotkey) {
+        return fail("invalid value for `combo` of " + quoted(match->name) + ": " + qorvane::quoted(*combo) +
+                    " is not a key combination");
+      }
+      return Decoded{command, {}};
+    }
+
     case CommandKind::SetTrayEnabled:
-    case CommandKind::SetOverlayEnabled: {
+    case CommandKind::SetOverlayEnabled:
+    case CommandKind::SetAutostart: {
       ArgumentScanner scanner("enabled");
       if (auto error = scan(match->name, "enabled", argsJson, scanner)) return fail(*error);
       if (scanner.seen != Seen::True && scanner.seen != Seen::False) {
