@@ -114,13 +114,15 @@ GdkFilterReturn OverlayHotkey::filter(GdkXEvent* xevent, GdkEvent*, gpointer dat
   auto* self = static_cast<OverlayHotkey*>(data);
   auto* event = static_cast<XEvent*>(xevent);
   if (!self->held_ || (event->type != KeyPress && event->type != KeyRelease)) return GDK_FILTER_CONTINUE;
-  if (event->xkey.keycode != self->code_ || (event->xkey.state & kWatchedModifiers) != self->modifiers_) {
-    return GDK_FILTER_CONTINUE;
-  }
+  if (event->xkey.keycode != self->code_) return GDK_FILTER_CONTINUE;
   if (event->type == KeyRelease) {
+    // The modifiers may be let go first (the release then carries none): the
+    // key's own release ends the press whatever is still held.
+    if (!self->down_) return GDK_FILTER_CONTINUE;
     self->down_ = false;
     return GDK_FILTER_REMOVE;
   }
+  if ((event->xkey.state & kWatchedModifiers) != self->modifiers_) return GDK_FILTER_CONTINUE;
   if (!self->down_) {
     self->down_ = true;
     self->onPress_();
