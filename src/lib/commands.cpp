@@ -176,7 +176,8 @@ std::optional<std::string> reminderTextProblem(const std::string& text) {
 
 Decoded decodeReminder(std::string_view command, std::string_view argsJson) {
   std::string error;
-  Command decoded{CommandKind::ShowReminder};
+  Command decoded;
+  decoded.kind = CommandKind::ShowReminder;
   auto kind = textMember(command, "kind", argsJson, error);
   if (!kind) return fail(error);
   if (*kind == "daily") {
@@ -218,7 +219,8 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
   }
   if (!match) return fail("unknown command " + quoted(name));
 
-  Command command{match->kind};
+  Command command;
+  command.kind = match->kind;
   switch (match->kind) {
     case CommandKind::AppQuit:
     case CommandKind::GetDisplays:

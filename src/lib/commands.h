@@ -26,7 +26,7 @@ enum class CommandKind {
 enum class ReminderKind { Daily, Weekly };
 
 struct Command {
-  CommandKind kind;
+  CommandKind kind = CommandKind::AppQuit;
   bool enabled = false;       // SetTrayEnabled, SetOverlayEnabled, SetAutostart
   std::uint64_t index = 0;    // SetOverlayDisplay
   ReminderKind reminder = ReminderKind::Daily;  // ShowReminder

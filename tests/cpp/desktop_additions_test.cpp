@@ -47,7 +47,9 @@ TEST(Hotkey, ReadsOnlyTheStoredForm) {
   for (const auto& r : rows) {
     auto parsed = parseHotkey(r.text);
     EXPECT_EQ(parsed.has_value(), r.valid) << '"' << r.text << '"';
-    if (parsed) EXPECT_EQ(formatHotkey(*parsed), r.text);
+    if (parsed) {
+      EXPECT_EQ(formatHotkey(*parsed), r.text);
+    }
   }
   auto key = parseHotkey("Ctrl+Shift+F10");
   ASSERT_TRUE(key);
