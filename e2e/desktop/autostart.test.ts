@@ -27,7 +27,7 @@ describe('start with the desktop session', () => {
   const clickSwitch = () =>
     program.eval(`document.querySelector('[role=switch][aria-label="로그인 시 자동 실행"]').click(); return null;`);
   const quit = async () => {
-    await program.call('app_quit');
+    await program.tray('menu-quit');
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await program.stop();
   };

@@ -65,7 +65,7 @@ describe('the overlay key', () => {
   it('hidden by the key is not switched off: the next start shows the overlay', async () => {
     await desktop.x('xdotool', ['key', 'ctrl+shift+F10']);
     await waitFor('the overlay to hide', async () => (await overlayVisible()) === false);
-    await program.call('app_quit');
+    await program.tray('menu-quit');
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await program.stop();
     await start();

@@ -102,7 +102,7 @@ describe('reminders before the resets', () => {
   });
 
   it('is not shown again after a restart inside the same lead window; a daily left then is', async () => {
-    await program.call('app_quit');
+    await program.tray('menu-quit');
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await program.stop();
     await launch(kst(2025, 1, 8, 5, 45));
