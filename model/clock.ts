@@ -14,9 +14,9 @@ const RESET_HOUR = 6;
 /** Wednesday, with Sunday 0. */
 const WEEKLY_RESET_DAY = 3;
 
-/** The KST wall clock now, its calendar fields in the UTC fields. */
-export function kstNow(): Date {
-  return new Date(Date.now() + KST_OFFSET_MS);
+/** The KST wall clock now (or at the instant `now`), its calendar fields in the UTC fields. */
+export function kstNow(now: number = Date.now()): Date {
+  return new Date(now + KST_OFFSET_MS);
 }
 
 /** The KST calendar date of a KST wall clock, or the day before before 06:00. */
@@ -28,8 +28,8 @@ function gameDateOf(kst: Date): Date {
 }
 
 /** The game date now (UTC midnight of that date); a game day runs 06:00 to 06:00 KST. */
-export function gameDate(): Date {
-  return gameDateOf(kstNow());
+export function gameDate(now: number = Date.now()): Date {
+  return gameDateOf(kstNow(now));
 }
 
 /** "YYYY-MM-DD" from the UTC calendar fields of a date. */
@@ -41,13 +41,13 @@ export function dateKey(date: Date): string {
 }
 
 /** The daily period key: the game date. */
-export function currentDailyKey(): string {
-  return dateKey(gameDate());
+export function currentDailyKey(now: number = Date.now()): string {
+  return dateKey(gameDate(now));
 }
 
 /** The weekly period key: the game date of the Wednesday that began the game week. */
-export function currentWeeklyKey(): string {
-  const g = gameDate();
+export function currentWeeklyKey(now: number = Date.now()): string {
+  const g = gameDate(now);
   const back = (g.getUTCDay() - WEEKLY_RESET_DAY + 7) % 7;
   return dateKey(new Date(g.getTime() - back * DAY_MS));
 }
@@ -59,8 +59,8 @@ export function isWeekend(): boolean {
 }
 
 /** Milliseconds until the next daily reset: in (0, 86,400,000]. */
-export function msUntilDailyReset(): number {
-  const kst = kstNow();
+export function msUntilDailyReset(now: number = Date.now()): number {
+  const kst = kstNow(now);
   const y = kst.getUTCFullYear();
   const m = kst.getUTCMonth();
   const d = kst.getUTCDate();
@@ -69,8 +69,8 @@ export function msUntilDailyReset(): number {
 }
 
 /** Milliseconds until the next weekly reset: in (0, 604,800,000]. */
-export function msUntilWeeklyReset(): number {
-  const kst = kstNow();
+export function msUntilWeeklyReset(now: number = Date.now()): number {
+  const kst = kstNow(now);
   let days = (WEEKLY_RESET_DAY - kst.getUTCDay() + 7) % 7;
   if (days === 0 && kst.getUTCHours() >= RESET_HOUR) days = 7;
   const target = Date.UTC(kst.getUTCFullYear(), kst.getUTCMonth(), kst.getUTCDate() + days, RESET_HOUR);

@@ -52,12 +52,16 @@ describe('defaults', () => {
       undoneOrder: 'homework',
       overlayEnabled: false,
       overlay: defaultOverlayConfig(),
+      dailyReminder: false,
+      dailyReminderLead: 30,
+      weeklyReminder: false,
+      weeklyReminderLead: 30,
     });
     expect(defaultOverlayConfig()).toEqual({
       showGold: true, showDaily: true, showRaids: false, topCount: 3, topLabel: 'name', bgMode: 'color',
       bgColor: '#0e1117', bgOpacity: 82, textColor: '#e6e9ef', scale: 100, posX: 80, posY: 4, display: 0,
       layout: 'vertical', raidsLayout: 'vertical', statLabels: true, raidsLabel: true, numberColor: '#e8b84b',
-      textWeight: 400, numberWeight: 700,
+      textWeight: 400, numberWeight: 700, hotkey: 'Ctrl+Shift+F10',
     });
   });
 

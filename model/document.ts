@@ -29,6 +29,9 @@ export const CHARACTER_FIELDS = [
 const SECTION_FIELDS = ['id', 'title', 'note', 'visible', 'items', 'collapsed'] as const;
 const GLOBAL_EVENT_FIELDS = ['id', 'level', 'tradeable', 'bound'] as const;
 
+/** The global key that shows or hides the overlay window, unless the user picks another. */
+export const DEFAULT_OVERLAY_HOTKEY = 'Ctrl+Shift+F10';
+
 export function defaultOverlayConfig(): OverlayConfig {
   return {
     showGold: true,
@@ -51,6 +54,7 @@ export function defaultOverlayConfig(): OverlayConfig {
     numberColor: '#e8b84b',
     textWeight: 400,
     numberWeight: 700,
+    hotkey: DEFAULT_OVERLAY_HOTKEY,
   };
 }
 
@@ -61,6 +65,10 @@ export function defaultSettings(): Settings {
     undoneOrder: 'homework',
     overlayEnabled: false,
     overlay: defaultOverlayConfig(),
+    dailyReminder: false,
+    dailyReminderLead: 30,
+    weeklyReminder: false,
+    weeklyReminderLead: 30,
   };
 }
 

@@ -30,6 +30,7 @@ export {
   msUntilWeeklyReset,
 } from './clock';
 export {
+  DEFAULT_OVERLAY_HOTKEY,
   MAX_GOLD_EARNERS,
   STORAGE_KEY,
   backupFileName,
@@ -80,3 +81,18 @@ export {
 export { effectiveOverlayConfig, readStoredDocument, storedFigures, type OverlayFigures } from './stored';
 export { cappedCount, finiteOr, numberOr, sortedByOrder, textOf, textOr } from './util';
 export { hexToRgba } from './color';
+export {
+  DEFAULT_REMINDER_LEAD,
+  REMINDED_KEY,
+  REMINDER_LEADS,
+  checkReminder,
+  countUndoneWeekly,
+  dueReminders,
+  markReminded,
+  readReminded,
+  reminderEnabled,
+  reminderLead,
+  reminderPatch,
+  writeReminded,
+} from './reminders';
+export type { Reminder, ReminderKind, ReminderLead, RemindedRecord } from './reminders';

@@ -124,6 +124,8 @@ export interface OverlayConfig {
   numberColor: string;
   textWeight: number;
   numberWeight: number;
+  /** Global key that shows or hides the overlay window ("Ctrl+Shift+F10"); "" for none. Read with care: stored documents may lack it or hold anything. */
+  hotkey?: string;
 }
 
 export interface Settings {
@@ -133,6 +135,14 @@ export interface Settings {
   undoneOrder: 'homework' | 'shop';
   overlayEnabled: boolean;
   overlay: OverlayConfig;
+  /** A desktop notification before the daily reset while dailies are left. */
+  dailyReminder?: boolean;
+  /** Minutes before the daily reset: 10, 30 or 60. */
+  dailyReminderLead?: number;
+  /** A desktop notification before the weekly reset while weekly gold or tasks are left. */
+  weeklyReminder?: boolean;
+  /** Minutes before the weekly reset: 10, 30 or 60. */
+  weeklyReminderLead?: number;
 }
 
 /** Completion counts per task id; a missing entry counts as 0. */

@@ -36,8 +36,10 @@ import { storeDurability } from './durable-bridge';
 import { hostStorage } from './host';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
 import { keysById } from './keys';
+import { overlayHotkey } from './hotkey';
 import { amountFromInput } from './main-logic';
 import { useReorder } from './reorder';
+import { REMINDER_CHECK_MS, deliverDueReminders } from './reminders-runner';
 import './MainScreen.css';
 
 type Tab = 'homework' | 'shop' | 'undone';
@@ -108,6 +110,27 @@ export function MainScreen() {
     return () => clearInterval(timer);
   }, []);
 
+  // Reminders before the resets: looked for every minute and when the window
+  // gains focus (after the store's own rollover check, which listens first).
+  useEffect(() => {
+    const check = () => deliverDueReminders(store.state, Date.now(), hostStorage(), desktopBridge());
+    check();
+    const timer = setInterval(check, REMINDER_CHECK_MS);
+    window.addEventListener('focus', check);
+    // A click on a reminder: the shell shows the window and asks for the undone tab.
+    const openUndone = () => {
+      setSettingsOpen(false);
+      setCharDialog(null);
+      setTab('undone');
+    };
+    window.addEventListener('qorvane-open-undone', openUndone);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener('focus', check);
+      window.removeEventListener('qorvane-open-undone', openUndone);
+    };
+  }, [store]);
+
   const settings = doc.settings;
   const overlay = settings?.overlay;
   const shell: ShellSettings = {
@@ -120,6 +143,14 @@ export function MainScreen() {
     syncShellSettings(desktopBridge(), shellSent.current, shell);
     shellSent.current = shell;
   }, [shell.minimizeToTray, shell.overlayEnabled, shell.display]);
+
+  // The overlay key is held only while the overlay is on.
+  const heldHotkey = settings?.overlayEnabled === true ? overlayHotkey(overlay?.hotkey) : '';
+  useEffect(() => {
+    const bridge = desktopBridge();
+    if (typeof bridge?.setOverlayHotkey !== 'function') return;
+    bridge.setOverlayHotkey(heldHotkey).then(undefined, () => {});
+  }, [heldHotkey]);
 
   const characters = useMemo(() => sortedByOrder(Array.isArray(doc.characters) ? doc.characters : []), [doc.characters]);
   const totals = useMemo(() => computeProgressTotals(characters, doc.progress), [characters, doc.progress]);

@@ -4,6 +4,7 @@ import { backupFileName, type OverlayConfig, type Settings } from '../model';
 import { desktopBridge } from './bridge';
 import { Modal } from './Modal';
 import { RestorePoints } from './RestorePoints';
+import { AutostartSetting, ReminderSettings } from './ReminderSettings';
 import { ToggleSwitch } from './ToggleSwitch';
 import { OverlaySettingsDialog } from './overlay/OverlaySettingsDialog';
 import './SettingsDialog.css';
@@ -106,6 +107,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
         overlayOpen ? (
           <OverlaySettingsDialog
             config={settings.overlay}
+            overlayEnabled={settings.overlayEnabled === true}
             onChange={props.onOverlayConfig}
             onClose={() => setOverlayOpen(false)}
           />
@@ -135,6 +137,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
         />
       </Row>
 
+      <AutostartSetting />
+
       <Row name="숙제 탭 한 줄 캐릭터 수" desc="가로 한 줄에 표시할 캐릭터 카드 수 (1~10)">
         <select
           aria-label="숙제 탭 한 줄 캐릭터 수"
@@ -158,6 +162,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
           {settings.undoneOrder === 'homework' ? '숙제 → 주간 교환 ⇅' : '주간 교환 → 숙제 ⇅'}
         </button>
       </Row>
+
+      <ReminderSettings settings={settings} onChange={onChange} />
 
       <Row name="전체 초기화" desc="리셋 때 자동으로 비워져요. 수동으로도 가능">
         <button type="button" class="btn" onClick={() => reset('daily')}>

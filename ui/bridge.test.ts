@@ -45,4 +45,21 @@ describe('desktop bridge', () => {
       ['app_quit', {}, undefined],
     ]);
   });
+
+  it('maps the desktop additions to their commands', async () => {
+    const calls: unknown[][] = [];
+    const w = win({ __QORVANE_IPC__: { call: (...a: unknown[]) => (calls.push(a), Promise.resolve(null)) } });
+    installDesktopBridge(w);
+    const d = (w as { desktop: import('./bridge').DesktopBridge }).desktop;
+    await d.showReminder!('weekly', 't', 'b');
+    await d.getAutostart!();
+    await d.setAutostart!(true);
+    await d.setOverlayHotkey!('Ctrl+Shift+F10');
+    expect(calls).toEqual([
+      ['show_reminder', { kind: 'weekly', title: 't', body: 'b' }, undefined],
+      ['get_autostart', {}, undefined],
+      ['set_autostart', { enabled: true }, undefined],
+      ['set_overlay_hotkey', { combo: 'Ctrl+Shift+F10' }, undefined],
+    ]);
+  });
 });

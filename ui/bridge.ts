@@ -2,7 +2,7 @@
 //
 // The desktop shell injects an IPC object as `window.__QORVANE_IPC__` before any
 // page script runs. `invoke` hands a command to it unchanged; `DesktopBridge`
-// wraps the five commands. Outside the shell there is no IPC object and
+// wraps the commands. Outside the shell there is no IPC object and
 // `window.desktop` stays undefined.
 
 export interface DisplayInfo {
@@ -26,6 +26,20 @@ export interface DesktopBridge {
   listRestorePoints?(): Promise<unknown>;
   /** The text of one restore point. */
   readRestorePoint?(id: string): Promise<unknown>;
+  // The desktop additions; optional, so a caller checks for each before use.
+  /** A desktop notification before a reset; a click on it opens the undone tab. */
+  showReminder?(kind: 'daily' | 'weekly', title: string, body: string): Promise<unknown>;
+  /** Whether the autostart entry exists (the entry, not the document, is the truth). */
+  getAutostart?(): Promise<boolean>;
+  /** Writes or removes the autostart entry; answers whether it exists afterwards. */
+  setAutostart?(enabled: boolean): Promise<boolean>;
+  /** Holds the global overlay key ("" for none); answers what the grab came to. */
+  setOverlayHotkey?(combo: string): Promise<HotkeyReply>;
+}
+
+/** What holding the overlay key came to: held, none asked, held by another program, or impossible here. */
+export interface HotkeyReply {
+  status: 'ok' | 'off' | 'taken' | 'unavailable';
 }
 
 export const IPC_GLOBAL = '__QORVANE_IPC__';
@@ -66,6 +80,10 @@ export function createDesktopBridge(win: BootWindow): DesktopBridge {
     saveDocument: (text, save, extra = {}) => call('save_document', { text, save, ...extra }),
     listRestorePoints: () => call('list_restore_points'),
     readRestorePoint: (id) => call('read_restore_point', { id }),
+    showReminder: (kind, title, body) => call('show_reminder', { kind, title, body }),
+    getAutostart: () => call('get_autostart') as Promise<boolean>,
+    setAutostart: (enabled) => call('set_autostart', { enabled }) as Promise<boolean>,
+    setOverlayHotkey: (combo) => call('set_overlay_hotkey', { combo }) as Promise<HotkeyReply>,
   };
 }
 

@@ -61,7 +61,10 @@ describe('the desktop program', () => {
       lang: 'ko',
       desktop: 'object',
       isDesktop: true,
-      members: ['getDisplays', 'isDesktop', 'quit', 'setOverlayDisplay', 'setOverlayEnabled', 'setTrayEnabled'],
+      members: [
+        'getAutostart', 'getDisplays', 'isDesktop', 'quit', 'setAutostart', 'setOverlayDisplay', 'setOverlayEnabled',
+        'setOverlayHotkey', 'setTrayEnabled', 'showReminder',
+      ],
       frozen: true,
       call: 'function',
       overlayFlag: true,

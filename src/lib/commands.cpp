@@ -16,7 +16,7 @@ struct NameEntry {
   CommandKind kind;
 };
 
-constexpr std::array<NameEntry, 8> kNames{{
+constexpr std::array<NameEntry, 12> kNames{{
     {"set_tray_enabled", CommandKind::SetTrayEnabled},
     {"app_quit", CommandKind::AppQuit},
     {"set_overlay_enabled", CommandKind::SetOverlayEnabled},
@@ -25,6 +25,10 @@ constexpr std::array<NameEntry, 8> kNames{{
     {"save_document", CommandKind::SaveDocument},
     {"list_restore_points", CommandKind::ListRestorePoints},
     {"read_restore_point", CommandKind::ReadRestorePoint},
+    {"show_reminder", CommandKind::ShowReminder},
+    {"get_autostart", CommandKind::GetAutostart},
+    {"set_autostart", CommandKind::SetAutostart},
+    {"set_overlay_hotkey", CommandKind::SetOverlayHotkey},
 }};
 
 // What the member of interest looked like, as written in the argument text.
@@ -169,6 +173,58 @@ std::optional<std::string> scan(std::string_view command, std::string_view key, 
   return std::nullopt;
 }
 
+
+// A member that must be a text: its value, or the error for `command`.
+std::optional<std::string> textMember(std::string_view command, std::string_view key, std::string_view argsJson,
+                                      std::string& error) {
+  ArgumentScanner scanner({key});
+  if (auto problem = scan(command, key, argsJson, scanner)) {
+    error = *problem;
+    return std::nullopt;
+  }
+  if (scanner.first().seen != Seen::Text) {
+    error = "invalid type for " + quoted(key) + " of " + quoted(command) + ": expected a text, got " +
+            std::string(describe(scanner.first().seen));
+    return std::nullopt;
+  }
+  return scanner.first().text;
+}
+
+// Why a reminder text cannot be shown, or nothing when it can.
+std::optional<std::string> reminderTextProblem(const std::string& text) {
+  if (text.empty()) return "an empty text";
+  if (text.size() > kMaxReminderText) return "a text longer than " + std::to_string(kMaxReminderText) + " bytes";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return "a text with a control character";
+    if (c == '<' || c == '&') return "a text with markup characters";
+  }
+  return std::nullopt;
+}
+
+Decoded decodeReminder(std::string_view command, std::string_view argsJson) {
+  std::string error;
+  Command decoded;
+  decoded.kind = CommandKind::ShowReminder;
+  auto kind = textMember(command, "kind", argsJson, error);
+  if (!kind) return fail(error);
+  if (*kind == "daily") {
+    decoded.reminder = ReminderKind::Daily;
+  } else if (*kind == "weekly") {
+    decoded.reminder = ReminderKind::Weekly;
+  } else {
+    return fail("invalid value for `kind` of " + quoted(command) + ": expected \"daily\" or \"weekly\"");
+  }
+  for (auto [key, target] : {std::pair{"title", &decoded.title}, std::pair{"body", &decoded.body}}) {
+    auto text = textMember(command, key, argsJson, error);
+    if (!text) return fail(error);
+    if (auto problem = reminderTextProblem(*text)) {
+      return fail("invalid value for " + quoted(key) + " of " + quoted(command) + ": " + *problem);
+    }
+    *target = std::move(*text);
+  }
+  return Decoded{decoded, {}};
+}
+
 }  // namespace
 
 std::string_view commandName(CommandKind kind) {
@@ -179,8 +235,8 @@ std::string_view commandName(CommandKind kind) {
 }
 
 bool runsOnMainThread(CommandKind kind) {
-  return kind == CommandKind::SetTrayEnabled || kind == CommandKind::AppQuit || kind == CommandKind::SaveDocument ||
-         kind == CommandKind::ListRestorePoints;
+  return kind != CommandKind::SetOverlayEnabled && kind != CommandKind::SetOverlayDisplay &&
+         kind != CommandKind::GetDisplays && kind != CommandKind::ReadRestorePoint;
 }
 
 Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
@@ -190,7 +246,8 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
   }
   if (!match) return fail("unknown command " + quoted(name));
 
-  Command command{match->kind};
+  Command command;
+  command.kind = match->kind;
   switch (match->kind) {
     case CommandKind::AppQuit:
     case CommandKind::GetDisplays:
@@ -248,8 +305,28 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
       return Decoded{std::move(command), {}};
     }
 
+    case CommandKind::GetAutostart:
+      return Decoded{command, {}};
+
+    case CommandKind::ShowReminder:
+      return decodeReminder(match->name, argsJson);
+
+    case CommandKind::SetOverlayHotkey: {
+      std::string error;
+      auto combo = textMember(match->name, "combo", argsJson, error);
+      if (!combo) return fail(error);
+      if (combo->empty()) return Decoded{command, {}};
+      command.hotkey = parseHotkey(*combo);
+      if (!command.hotkey) {
+        return fail("invalid value for `combo` of " + quoted(match->name) + ": " + qorvane::quoted(*combo) +
+                    " is not a key combination");
+      }
+      return Decoded{command, {}};
+    }
+
     case CommandKind::SetTrayEnabled:
-    case CommandKind::SetOverlayEnabled: {
+    case CommandKind::SetOverlayEnabled:
+    case CommandKind::SetAutostart: {
       ArgumentScanner scanner({"enabled"});
       if (auto error = scan(match->name, "enabled", argsJson, scanner)) return fail(*error);
       const Seen seen = scanner.first().seen;

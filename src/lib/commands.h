@@ -1,5 +1,5 @@
 // Decoding of the shell commands the page may send: the five window and tray
-// commands, and the three of the durable copy.
+// commands, the three of the durable copy and the desktop additions.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "durable.h"
+#include "hotkey.h"
 
 namespace qorvane {
 
@@ -20,11 +21,18 @@ enum class CommandKind {
   SaveDocument,
   ListRestorePoints,
   ReadRestorePoint,
+  // Desktop additions: a reminder notification, start with the session, the overlay key.
+  ShowReminder,
+  GetAutostart,
+  SetAutostart,
+  SetOverlayHotkey,
 };
 
+enum class ReminderKind { Daily, Weekly };
+
 struct Command {
-  CommandKind kind;
-  bool enabled = false;       // SetTrayEnabled, SetOverlayEnabled
+  CommandKind kind = CommandKind::AppQuit;
+  bool enabled = false;       // SetTrayEnabled, SetOverlayEnabled, SetAutostart
   std::uint64_t index = 0;    // SetOverlayDisplay
   // SaveDocument: the stored text, its save number, why the document before it
   // is kept as a restore point (if it is), and whether the page could not read
@@ -34,7 +42,14 @@ struct Command {
   std::optional<PointReason> restorePoint;
   bool unreadableCopy = false;
   std::string id;             // ReadRestorePoint: the point's file name
+  ReminderKind reminder = ReminderKind::Daily;  // ShowReminder
+  std::string title;          // ShowReminder
+  std::string body;           // ShowReminder
+  std::optional<Hotkey> hotkey;  // SetOverlayHotkey: nullopt for none ("")
 };
+
+// Longest reminder title or body, in bytes of UTF-8.
+inline constexpr std::size_t kMaxReminderText = 400;
 
 struct Decoded {
   std::optional<Command> command;  // set on success
@@ -43,7 +58,10 @@ struct Decoded {
 
 // Matches `name` exactly against the command names and decodes the argument
 // object given as JSON text. `enabled` must be JSON true/false; `index` a whole
-// JSON number without fraction or exponent that fits an unsigned 64-bit integer.
+// JSON number without fraction or exponent that fits an unsigned 64-bit integer;
+// `kind` the text "daily" or "weekly"; `title` and `body` texts of 1 to
+// kMaxReminderText bytes without control characters, "<" or "&" (notification
+// services may read them as markup); `combo` "" or a combination parseHotkey reads.
 // Extra members are ignored; commands without arguments ignore the object.
 // Argument text that is not a JSON object is an error for commands with
 // arguments, and ignored for those without.
@@ -53,10 +71,10 @@ struct Decoded {
 // false. read_restore_point: `id` a restore point's file name.
 Decoded decodeCommand(std::string_view name, std::string_view argsJson);
 
-// true for set_tray_enabled, app_quit, save_document and list_restore_points (run
-// at once on the receiving, main thread: a save only queues its write, the list
-// is kept in memory); false for the three overlay commands and
-// read_restore_point (run as tasks on the worker pool).
+// false for the three overlay commands and read_restore_point (run as tasks on
+// the worker pool); true for every other command (run at once on the receiving,
+// main thread: a save only queues its write, the restore-point list is kept in
+// memory).
 bool runsOnMainThread(CommandKind kind);
 
 std::string_view commandName(CommandKind kind);

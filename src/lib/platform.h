@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "displays.h"
+#include "hotkey.h"
 
 namespace qorvane {
 
@@ -50,6 +53,22 @@ class Platform {
   virtual void makeOverlayClickThrough() = 0;
   virtual void showOverlay() = 0;
   virtual void closeOverlay() = 0;            // destroy, not hide
+  virtual bool overlayVisible() = 0;          // exists and is shown
+  virtual void hideOverlay() = 0;             // unmapped, kept with its page
+
+  // Desktop additions, all [main].
+  // A desktop notification; `id` names it, so a newer one of the same id takes
+  // its place. Activating it calls Shell::onReminderActivated.
+  virtual void showNotification(std::string_view id, const std::string& title, const std::string& body) = 0;
+  // Tells the main page to show its undone tab.
+  virtual void openUndoneTab() = 0;
+  // Whether the program starts with the desktop session (its autostart entry exists).
+  virtual bool autostartEnabled() = 0;
+  // Writes or removes the autostart entry; a failure leaves things as they were.
+  virtual void setAutostart(bool enabled) = 0;
+  // Holds `hotkey` as the global overlay key in place of the one held before
+  // (nullopt: none). A press calls Shell::onOverlayHotkey.
+  virtual HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) = 0;
 };
 
 }  // namespace qorvane

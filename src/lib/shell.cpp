@@ -57,8 +57,30 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
   switch (command.kind) {
     case CommandKind::SetTrayEnabled:
       flags_.setTrayEnabled(command.enabled);
+      if (backgroundPending_) {
+        backgroundPending_ = false;
+        if (!command.enabled) platform_.showMainWindow();
+      }
       reply.ok("null");
       return;
+    case CommandKind::ShowReminder:
+      platform_.showNotification(command.reminder == ReminderKind::Daily ? "reminder-daily" : "reminder-weekly",
+                                 command.title, command.body);
+      reply.ok("null");
+      return;
+    case CommandKind::GetAutostart:
+      reply.ok(platform_.autostartEnabled() ? "true" : "false");
+      return;
+    case CommandKind::SetAutostart:
+      // The answer is the entry as it now is: the file, not the request, is the truth.
+      platform_.setAutostart(command.enabled);
+      reply.ok(platform_.autostartEnabled() ? "true" : "false");
+      return;
+    case CommandKind::SetOverlayHotkey: {
+      const HotkeyStatus status = platform_.grabOverlayHotkey(command.hotkey);
+      reply.ok("{\"status\":\"" + std::string(hotkeyStatusName(status)) + "\"}");
+      return;
+    }
     case CommandKind::AppQuit:
       // The answer may not reach the page: the program is ending.
       reply.ok("null");
@@ -157,7 +179,9 @@ void Shell::refuseOverlayCommand(std::string_view, const Reply& reply) {
 }
 
 void Shell::onSecondLaunch() {
-  if (!ending()) platform_.showMainWindow();
+  if (ending()) return;
+  backgroundPending_ = false;
+  platform_.showMainWindow();
 }
 
 void Shell::quit(int status) {
@@ -165,10 +189,40 @@ void Shell::quit(int status) {
   platform_.quit(status);
 }
 
+void Shell::startInBackground() { backgroundPending_ = true; }
+
+void Shell::onReminderActivated() {
+  if (ending()) return;
+  backgroundPending_ = false;
+  platform_.showMainWindow();
+  platform_.openUndoneTab();
+}
+
+void Shell::onOverlayHotkey() {
+  // In turn with the overlay commands, so a key pressed while the overlay is
+  // being switched on acts on the window that switch leaves.
+  overlayQueue_.enqueue([this] {
+    ignoreFailure([&] {
+      const std::uint64_t index = overlayState_.index();
+      onMain([this, index] {
+        if (!platform_.overlayExists()) return;  // the overlay is off: the key does nothing
+        if (platform_.overlayVisible()) {
+          platform_.hideOverlay();
+        } else {
+          placeOverlay(index);
+          platform_.showOverlay();
+        }
+      });
+    });
+  });
+}
+
 void Shell::onTrayMenu(TrayMenuId id) {
   switch (id) {
     case TrayMenuId::Open:
-      if (!ending()) platform_.showMainWindow();
+      if (ending()) break;
+      backgroundPending_ = false;
+      platform_.showMainWindow();
       break;
     case TrayMenuId::Quit: quit(0); break;
     case TrayMenuId::Other: break;
@@ -176,7 +230,9 @@ void Shell::onTrayMenu(TrayMenuId id) {
 }
 
 void Shell::onTrayEvent(TrayEvent event) {
-  if (event == TrayEvent::LeftRelease && !ending()) platform_.showMainWindow();
+  if (event != TrayEvent::LeftRelease || ending()) return;
+  backgroundPending_ = false;
+  platform_.showMainWindow();
 }
 
 CloseDecision Shell::onMainCloseRequest() {

@@ -39,8 +39,8 @@ class Shell {
   void attachDurable(DurableKeeper* keeper) { durable_ = keeper; }
   OverlayState& overlayState() { return overlayState_; }
 
-  // [main] One request from a page of the main window. Decodes, then runs
-  // set_tray_enabled / app_quit at once or starts an overlay command as a task.
+  // [main] One request from a page of the main window. Decodes, then runs the
+  // command at once or, for the three overlay commands, starts it as a task.
   void handleCommand(std::string_view name, std::string_view argsJson, Reply reply);
 
   // [main] The overlay page may not call the shell: every request is refused.
@@ -48,6 +48,20 @@ class Shell {
 
   // [main] A second launch reached this instance (cwd and args are ignored).
   void onSecondLaunch();
+
+  // [main] Started with --background: the main window was created hidden. The
+  // first set_tray_enabled decides: with the tray setting off the window is
+  // shown (there would be no sign of the program otherwise).
+  void startInBackground();
+  bool waitingForTraySetting() const { return backgroundPending_; }
+
+  // [main] A reminder notification was activated: the main window on the undone tab.
+  void onReminderActivated();
+
+  // [main] The global overlay key was pressed: an open overlay window is hidden
+  // or shown again. The overlay setting is not touched, so the next start shows
+  // the overlay as before.
+  void onOverlayHotkey();
 
   // [main] Tray handlers. While the program is ending (its windows are gone and
   // the event loop ends a moment later) "열기" and a left click do nothing.
@@ -84,6 +98,7 @@ class Shell {
 
   Platform& platform_;
   DurableKeeper* durable_ = nullptr;
+  bool backgroundPending_ = false;  // main thread only
   Flags flags_;
   OverlayState overlayState_;
   std::atomic<bool> ending_{false};

@@ -69,6 +69,9 @@ class FakePlatform : public Platform {
   bool createFails = false;
   // moveOverlay throws, as a failing window operation might.
   bool moveThrows = false;
+  bool autostart = false;       // main thread only
+  bool autostartFails = false;  // set before use
+  std::optional<std::string> takenHotkey;  // held by another program; set before use
   std::atomic<PostMode> postMode{PostMode::Run};
   // Called on the posting thread for each accepted post (tests use it to see the
   // order in which serialised commands reach the main thread).
@@ -174,10 +177,39 @@ class FakePlatform : public Platform {
     done();
   }
   void makeOverlayClickThrough() override { onMainOnly("clickThrough"); }
-  void showOverlay() override { onMainOnly("show"); }
+  void showOverlay() override {
+    onMainOnly("show");
+    overlayShown_ = overlay_;
+  }
   void closeOverlay() override {
     onMainOnly("close");
     overlay_ = false;
+    overlayShown_ = false;
+  }
+  bool overlayVisible() override {
+    onMainOnly("visible?");
+    return overlay_ && overlayShown_;
+  }
+  void hideOverlay() override {
+    onMainOnly("hide");
+    overlayShown_ = false;
+  }
+  void showNotification(std::string_view id, const std::string& title, const std::string& body) override {
+    onMainOnly("notify " + std::string(id) + " " + title + " | " + body);
+  }
+  void openUndoneTab() override { onMainOnly("openUndone"); }
+  bool autostartEnabled() override {
+    onMainOnly("autostart?");
+    return autostart;
+  }
+  void setAutostart(bool enabled) override {
+    onMainOnly(enabled ? "autostart on" : "autostart off");
+    if (!autostartFails) autostart = enabled;
+  }
+  HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override {
+    onMainOnly("grab " + (hotkey ? formatHotkey(*hotkey) : std::string("none")));
+    if (!hotkey) return HotkeyStatus::Off;
+    return takenHotkey && formatHotkey(*hotkey) == *takenHotkey ? HotkeyStatus::Taken : HotkeyStatus::Ok;
   }
 
  private:
@@ -254,6 +286,7 @@ class FakePlatform : public Platform {
 
   // Window state, touched on the main thread only.
   bool overlay_ = false;
+  bool overlayShown_ = false;
   Placement geometry_{};
   std::optional<int> quitStatus_;
   std::string pendingOperation_;

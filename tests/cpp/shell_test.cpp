@@ -662,5 +662,102 @@ TEST_F(ShellTest, BridgeOverlayBurstEndsAsTheLastCommandSentSays) {
   EXPECT_EQ(platform.maxWindowsAtOnce(), 1);
 }
 
+// --- desktop additions -----------------------------------------------------------
+
+TEST_F(ShellTest, BackgroundStartWaitsForTheTraySettingToDecide) {
+  struct Row {
+    const char* name;
+    std::function<void()> first;  // what reaches the shell first
+    Log log;
+  } rows[] = {
+      {"tray setting on: stays hidden", [this] { send("set_tray_enabled", R"({"enabled":true})"); }, {"reply ok null"}},
+      {"tray setting off: shown", [this] { send("set_tray_enabled", R"({"enabled":false})"); },
+       {"showMain", "reply ok null"}},
+      {"a second launch first: shown once", [this] { platform.runOnMain([&] { shell.onSecondLaunch(); }); },
+       {"showMain"}},
+  };
+  for (const auto& r : rows) {
+    platform.clearLog();
+    platform.runOnMain([&] { shell.startInBackground(); });
+    EXPECT_TRUE(shell.waitingForTraySetting()) << r.name;
+    r.first();
+    EXPECT_FALSE(shell.waitingForTraySetting()) << r.name;
+    EXPECT_EQ(platform.log(), r.log) << r.name;
+    // Decided once: later changes of the setting only change what a close does.
+    platform.clearLog();
+    send("set_tray_enabled", R"({"enabled":false})");
+    EXPECT_EQ(platform.log(), (Log{"reply ok null"})) << r.name;
+  }
+}
+
+TEST_F(ShellTest, ReminderCommandsReachTheDesktop) {
+  auto a = send("show_reminder", R"({"kind":"daily","title":"⏰ 일일 리셋 알림","body":"일일 리셋 30분 전 · 안 한 일일 숙제 2개"})");
+  EXPECT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(a.text, "null");
+  send("show_reminder", R"({"kind":"weekly","title":"w","body":"b"})");
+  EXPECT_EQ(platform.log(), (Log{"notify reminder-daily ⏰ 일일 리셋 알림 | 일일 리셋 30분 전 · 안 한 일일 숙제 2개",
+                                 "reply ok null", "notify reminder-weekly w | b", "reply ok null"}));
+  platform.clearLog();
+  platform.runOnMain([&] { shell.onReminderActivated(); });
+  EXPECT_EQ(platform.log(), (Log{"showMain", "openUndone"}));
+  EXPECT_EQ(platform.tasksStarted(), 0);
+}
+
+TEST_F(ShellTest, AutostartAnswersWithTheEntryAsItIs) {
+  EXPECT_EQ(send("get_autostart", "{}").text, "false");
+  EXPECT_EQ(send("set_autostart", R"({"enabled":true})").text, "true");
+  EXPECT_EQ(send("get_autostart", "{}").text, "true");
+  EXPECT_EQ(send("set_autostart", R"({"enabled":false})").text, "false");
+  platform.autostartFails = true;
+  // A write that fails is answered with what is there, not with what was asked.
+  EXPECT_EQ(send("set_autostart", R"({"enabled":true})").text, "false");
+  auto refused = send("set_autostart", R"({"enabled":1})");
+  EXPECT_FALSE(refused.ok);
+}
+
+TEST_F(ShellTest, OverlayHotkeyCommandAnswersWhatTheGrabCameTo) {
+  platform.takenHotkey = "Ctrl+Shift+F10";
+  struct Row {
+    const char* args;
+    const char* answer;
+  } rows[] = {
+      {R"({"combo":"Ctrl+Shift+F10"})", R"({"status":"taken"})"},
+      {R"({"combo":"Ctrl+Alt+F10"})", R"({"status":"ok"})"},
+      {R"({"combo":""})", R"({"status":"off"})"},
+  };
+  for (const auto& r : rows) {
+    auto a = send("set_overlay_hotkey", r.args);
+    EXPECT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(a.text, r.answer) << r.args;
+  }
+  EXPECT_EQ(platform.log(), (Log{"grab Ctrl+Shift+F10", R"(reply ok {"status":"taken"})", "grab Ctrl+Alt+F10",
+                                 R"(reply ok {"status":"ok"})", "grab none", R"(reply ok {"status":"off"})"}));
+  platform.clearLog();
+  EXPECT_FALSE(send("set_overlay_hotkey", R"({"combo":"X"})").ok);
+  EXPECT_EQ(platform.log(), (Log{"reply error"}));
+}
+
+TEST_F(ShellTest, OverlayKeyHidesAndShowsOnlyAnOpenOverlay) {
+  auto press = [&] {
+    platform.runOnMain([&] { shell.onOverlayHotkey(); });
+    // The key runs in turn with the overlay commands; a command after it answers once it is done.
+    send("set_overlay_display", R"({"index":1})");
+  };
+  press();  // no overlay: nothing happens
+  EXPECT_FALSE(platform.overlayOpen());
+  EXPECT_EQ(platform.windowsCreated(), 0);
+
+  send("set_overlay_enabled", R"({"enabled":true})");
+  platform.clearLog();
+  press();
+  EXPECT_EQ(windowOps(), (Log{"visible?", "hide", "monitors overlay", "move 0,0", "resize 2560x1440", "reply ok null"}));
+  EXPECT_TRUE(platform.overlayOpen());  // hidden, not closed
+  platform.clearLog();
+  press();
+  EXPECT_EQ(windowOps(), (Log{"visible?", "monitors overlay", "move 0,0", "resize 2560x1440", "show", "monitors overlay",
+                              "move 0,0", "resize 2560x1440", "reply ok null"}));
+  EXPECT_EQ(platform.windowsCreated(), 1);
+}
+
 }  // namespace
 }  // namespace qorvane

@@ -4,6 +4,7 @@ import type { OverlayConfig } from '../../model';
 import { desktopBridge, type DisplayInfo } from '../bridge';
 import { Modal } from '../Modal';
 import { ToggleSwitch } from '../ToggleSwitch';
+import { HotkeySetting } from './HotkeySetting';
 import './OverlaySettingsDialog.css';
 
 /** Preset colours offered for both the text colour and the number colour, in this order. */
@@ -24,6 +25,8 @@ export interface OverlaySettingsDialogProps {
   config: OverlayConfig;
   onChange(patch: Partial<OverlayConfig>): void;
   onClose(): void;
+  /** Whether the overlay is switched on (the overlay key is held only then). */
+  overlayEnabled?: boolean;
 }
 
 type Patch = Partial<OverlayConfig>;
@@ -178,7 +181,7 @@ const LAYOUTS: SegOption<'vertical' | 'horizontal'>[] = [
 ];
 
 /** Shapes the overlay widget: every control changes the stored configuration at once. */
-export function OverlaySettingsDialog({ config, onChange, onClose }: OverlaySettingsDialogProps) {
+export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnabled }: OverlaySettingsDialogProps) {
   const [displays, setDisplays] = useState<DisplayInfo[]>([]);
   const titleId = useId();
 
@@ -394,6 +397,8 @@ export function OverlaySettingsDialog({ config, onChange, onClose }: OverlaySett
         step={1}
         onPick={(n) => set({ posY: n })}
       />
+
+      <HotkeySetting stored={config.hotkey} overlayEnabled={overlayEnabled === true} onChange={onChange} />
 
       <div class="actions">
         <button type="button" class="btn primary" onClick={() => onClose()}>

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_info.h"
 #include "durable.h"
 #include "durable_files.h"
+#include "autostart.h"
 #include "entry.h"
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
@@ -101,11 +103,17 @@ DataLock lockDataFolder(Program& program) {
   return DataLock::Acquired;
 }
 
-bool startUp(Program& program, std::string& error) {
+bool startUp(Program& program, const StartOptions& options, std::string& error) {
   // The shell's state records (Flags, OverlayState) and its command handler.
   program.platform = std::make_unique<GtkPlatform>(program.app.get());
   program.shell = std::make_unique<Shell>(*program.platform);
   program.platform->attachShell(program.shell.get());
+  program.platform->installNotificationAction();
+  if (options.background) {
+    // Started with the desktop session: hidden until the tray setting is known.
+    program.platform->startHidden();
+    program.shell->startInBackground();
+  }
 #ifdef QORVANE_TEST_SEAM
   program.seam = gtk::TestSeam::startFromEnvironment(*program.platform);
 #endif
@@ -129,13 +137,23 @@ bool startUp(Program& program, std::string& error) {
   return runStartupSteps(program, error);
 }
 
-gint onCommandLine(GApplication* app, GApplicationCommandLine*, gpointer data) {
+StartOptions startOptionsOf(GApplicationCommandLine* commandLine) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(commandLine, &argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  g_strfreev(argv);
+  return parseStartArguments(args);
+}
+
+gint onCommandLine(GApplication* app, GApplicationCommandLine* commandLine, gpointer data) {
   auto* program = static_cast<Program*>(data);
   const bool ending = program->platform && program->platform->ending();
   const LaunchAction action = program->launch.onCommandLine(ending, [program] { return lockDataFolder(*program); });
   switch (action) {
     case LaunchAction::ShowMainWindow:
-      // A later launch handed over: its directory and arguments are ignored.
+      // A later launch handed over: its directory and arguments are ignored, and
+      // the window is shown (also for a later --background start).
       if (program->shell) program->shell->onSecondLaunch();
       break;
     case LaunchAction::AnswerEnding:
@@ -144,7 +162,7 @@ gint onCommandLine(GApplication* app, GApplicationCommandLine*, gpointer data) {
     case LaunchAction::StartUp: {
       g_application_hold(app);  // a hidden main window keeps the program running
       std::string error;
-      if (!startUp(*program, error)) {
+      if (!startUp(*program, startOptionsOf(commandLine), error)) {
         reportFatal(error.empty() ? "start-up failed" : error);
         program->launch.startupFailed();
         g_application_quit(app);

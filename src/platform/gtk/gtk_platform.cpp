@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app_info.h"
+#include "overlay_hotkey.h"
 #include "shell.h"
 #include "web_rules.h"
 
@@ -124,6 +125,11 @@ bool GtkPlatform::createMainWindow(GdkPixbuf* icon, std::string& error) {
   g_signal_connect(window, "destroy", G_CALLBACK(onMainDestroyed), this);
 
   webkit_web_view_load_uri(mainView_, std::string(kStartUrl).c_str());
+  if (startHidden_) {
+    // Hidden in the tray: the page loads and runs; the window waits to be shown.
+    gtk_widget_show(GTK_WIDGET(mainView_));
+    return true;
+  }
   gtk_widget_show_all(window);
   gtk_window_present(mainWindow_);
   gtk_widget_grab_focus(GTK_WIDGET(mainView_));
@@ -322,6 +328,15 @@ void GtkPlatform::makeOverlayClickThrough() {
 void GtkPlatform::showOverlay() {
   if (!overlayWindow_) return;
   gtk_widget_show(GTK_WIDGET(overlayWindow_));
+}
+
+bool GtkPlatform::overlayVisible() {
+  return overlayWindow_ && gtk_widget_get_visible(GTK_WIDGET(overlayWindow_));
+}
+
+void GtkPlatform::hideOverlay() {
+  if (!overlayWindow_) return;
+  gtk_widget_hide(GTK_WIDGET(overlayWindow_));
 }
 
 void GtkPlatform::closeOverlay() {

@@ -27,6 +27,8 @@ class DurableKeeper;
 
 namespace qorvane::gtk {
 
+class OverlayHotkey;
+
 // One page request waiting for its answer; main thread only. It is answered
 // once: a reply destroyed unanswered (the program ended first) answers with an
 // error, so the page's promise never hangs and nothing is leaked.
@@ -93,6 +95,22 @@ class GtkPlatform final : public Platform {
   void makeOverlayClickThrough() override;
   void showOverlay() override;
   void closeOverlay() override;
+  bool overlayVisible() override;
+  void hideOverlay() override;
+
+  // Desktop additions (notify.cpp, desktop_autostart.cpp, overlay_hotkey.cpp).
+  void showNotification(std::string_view id, const std::string& title, const std::string& body) override;
+  void openUndoneTab() override;
+  bool autostartEnabled() override;
+  void setAutostart(bool enabled) override;
+  HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override;
+  // Registers the application action a reminder notification activates.
+  void installNotificationAction();
+  // The main window is created without being shown (a --background start).
+  void startHidden() { startHidden_ = true; }
+  Shell* shell() const { return shell_; }
+  // A script run before the main page's own scripts (the testable build's clock).
+  void addMainPageScript(std::string script) { mainPageScripts_.push_back(std::move(script)); }
 
  private:
   WebKitWebView* createView(bool overlay, WebKitWebView* related);
@@ -152,6 +170,9 @@ class GtkPlatform final : public Platform {
     bool reloadPending = false;
   };
   void reloadAfterCrash(ViewTag& tag);
+  bool startHidden_ = false;
+  std::vector<std::string> mainPageScripts_;
+  std::unique_ptr<OverlayHotkey> hotkey_;
   ViewTag mainTag_{this, false};
   ViewTag overlayTag_{this, true};
 };

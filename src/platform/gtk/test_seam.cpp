@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtk_platform.h"
+#include "shell.h"
 #include "tray.h"
 
 namespace qorvane::gtk {
@@ -82,6 +83,23 @@ using ConnectionRef = std::shared_ptr<TestSeam::Connection>;
 
 }  // namespace
 
+// The clock the main page sees: Date runs from QORVANE_TEST_CLOCK (epoch
+// milliseconds) when it is set, and window.__qorvaneSetClock(ms) moves it.
+std::string pageClockScript() {
+  const char* start = g_getenv("QORVANE_TEST_CLOCK");
+  const std::string at = start && *start ? std::to_string(g_ascii_strtoll(start, nullptr, 10)) : "null";
+  return "(() => {"
+         "  const Real = Date; const realNow = Real.now.bind(Real);"
+         "  let offset = " + at + " === null ? 0 : " + at + " - realNow();"
+         "  class PageDate extends Real {"
+         "    constructor(...args) { if (args.length === 0) super(realNow() + offset); else super(...args); }"
+         "    static now() { return realNow() + offset; }"
+         "  }"
+         "  window.Date = PageDate;"
+         "  Object.defineProperty(window, '__qorvaneSetClock', { value: (ms) => { offset = ms - realNow(); } });"
+         "})();";
+}
+
 std::unique_ptr<TestSeam> TestSeam::startFromEnvironment(GtkPlatform& platform) {
   const char* path = g_getenv("QORVANE_TEST_SOCKET");
   if (!path || !*path) return nullptr;
@@ -100,6 +118,7 @@ std::unique_ptr<TestSeam> TestSeam::startFromEnvironment(GtkPlatform& platform) 
     return nullptr;
   }
   g_signal_connect(seam->service_.get(), "incoming", G_CALLBACK(onIncoming), seam.get());
+  platform.addMainPageScript(pageClockScript());
   g_socket_service_start(seam->service_.get());
   return seam;
 }
@@ -171,7 +190,26 @@ void TestSeam::handle(const std::shared_ptr<Connection>& connection, const std::
   const json id = request.value("id", json(nullptr));
   const std::string op = request.value("op", "");
 
-  if (op == "eval") {
+  if (op == "clock") {
+    // Moves the main page's clock and tells the page as a regained focus would,
+    // so it looks at the time again (rollover, reminders).
+    if (!request.contains("at") || !request["at"].is_number()) {
+      connection->fail(id, "clock needs a number `at` (epoch milliseconds)");
+      return;
+    }
+    request["window"] = "main";
+    request["script"] = "window.__qorvaneSetClock(" + std::to_string(request["at"].get<double>()) +
+                        "); window.dispatchEvent(new Event('focus')); return Date.now();";
+  }
+
+  if (op == "start") {
+    Shell* shell = platform_.shell();
+    connection->ok(id, {{"waitingForTraySetting", shell && shell->waitingForTraySetting()},
+                        {"trayEnabled", shell && shell->flags().trayEnabled()}});
+    return;
+  }
+
+  if (op == "eval" || op == "clock") {
     const std::string label = request.value("window", "main");
     const std::string script = request.value("script", "");
     WebKitWebView* view = label == "main" ? platform_.mainView() : label == "overlay" ? platform_.overlayView() : nullptr;

@@ -192,6 +192,13 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(content.get(), flag.get());
   }
+  if (!overlay) {
+    for (const auto& source : mainPageScripts_) {
+      UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+      webkit_user_content_manager_add_script(content.get(), script.get());
+    }
+  }
   const std::string bootstrap = ipcBootstrapScript(ipcTransport());
   UserScriptPtr ipc(webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));

@@ -1,0 +1,128 @@
+// Reminders before the resets, shown by a real notification service (dunst) on
+// the private session bus. The page's clock is set through the test seam
+// (QORVANE_TEST_CLOCK at start, the `clock` op later); dunst runs a script for
+// every notification it shows, which writes the summary and body to a file.
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Desktop, type Program, type Started, waitFor } from './harness';
+
+const KEY = 'qet-homework-v1';
+/** The UTC instant of a KST wall-clock time. */
+const kst = (y: number, mo: number, d: number, h: number, mi: number) => Date.UTC(y, mo - 1, d, h, mi) - 9 * 3_600_000;
+// Wednesday 2025-01-08 05:40 KST: 20 minutes before both resets.
+const WED_0540 = kst(2025, 1, 8, 5, 40);
+
+/** One character at 1700: its two dailies as given, its three raids undone; both reminders on at 30 minutes. */
+function documentText(dailiesDone: boolean): string {
+  return JSON.stringify({
+    characters: [
+      {
+        id: 'c1', name: '알림캐릭', server: '', cls: '', itemLevel: '1700',
+        enabled: ['chaos', 'guardian', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'],
+        earnsGold: true, visible: true, collapsed: false, order: 0,
+      },
+    ],
+    progress: { c1: dailiesDone ? { chaos: 1, guardian: 1 } : {} },
+    settings: { dailyReminder: true, dailyReminderLead: 30, weeklyReminder: true, weeklyReminderLead: 30 },
+    dailyKey: '2025-01-07',
+    weeklyKey: '2025-01-01',
+  });
+}
+
+describe('reminders before the resets', () => {
+  let desktop: Desktop;
+  let dunst: Started;
+  let program: Program;
+  let log: string;
+
+  const shown = (): { summary: string; body: string }[] =>
+    existsSync(log)
+      ? readFileSync(log, 'utf8')
+          .split('\n')
+          .filter(Boolean)
+          .map((l) => {
+            const [summary, body] = l.split('\t');
+            return { summary, body };
+          })
+      : [];
+
+  const launch = async (at: number) => {
+    program = await desktop.launch({ env: { QORVANE_TEST_CLOCK: String(at) } });
+    await program.waitPainted();
+  };
+  /** Stores a document (keeping every other key) and reloads the page onto it. */
+  const storeAndReload = async (text: string) => {
+    await program.eval(`window.__beforeReload = true; localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); setTimeout(() => location.reload(), 0); return null;`);
+    await waitFor('the reloaded page', async () =>
+      (await program.eval<boolean>(`return document.readyState === 'complete' && !!document.querySelector('#root > *') && !window.__beforeReload;`)) === true,
+    );
+  };
+
+  beforeAll(async () => {
+    desktop = await Desktop.start();
+    log = join(desktop.root, 'notifications.log');
+    const script = join(desktop.root, 'log-notification.sh');
+    writeFileSync(script, `#!/bin/sh\nprintf '%s\\t%s\\n' "$DUNST_SUMMARY" "$DUNST_BODY" >> '${log}'\n`);
+    chmodSync(script, 0o755);
+    const config = join(desktop.root, 'config', 'dunst');
+    mkdirSync(config, { recursive: true });
+    writeFileSync(
+      join(config, 'dunstrc'),
+      `[global]\n    follow = none\n    origin = top-right\n    mouse_left_click = do_action, close_current\n` +
+        `[urgency_low]\n    timeout = 0\n[urgency_normal]\n    timeout = 0\n[urgency_critical]\n    timeout = 0\n` +
+        `[log_all]\n    appname = "*"\n    script = ${script}\n`,
+    );
+    dunst = await desktop.spawnTool('dunst', []);
+    await waitFor('the notification service', async () => (await desktop.x('dunstctl', ['is-paused'])).trim() === 'false');
+    await launch(WED_0540);
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await dunst?.kill();
+    await desktop?.close();
+  });
+
+  it('shows the weekly reminder with what is left, and no daily one when every daily is done', async () => {
+    await storeAndReload(documentText(true));
+    await waitFor('the weekly reminder', () => shown().length >= 1);
+    // Both kinds are looked at in one pass, daily first: a daily one would be there already.
+    expect(shown()).toEqual([{ summary: '⏰ 주간 리셋 알림', body: '주간 리셋 30분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' }]);
+  });
+
+  it('a click on it shows the hidden main window on the undone tab', async () => {
+    await program.requestClose();
+    await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
+    expect(await program.eval<string>(`return document.querySelector('.tab.active').textContent;`)).toBe('⚔️ 숙제');
+    await desktop.x('dunstctl', ['action', '0']);
+    await waitFor('the main window to show', async () => (await program.window('main'))?.visible);
+    await waitFor('the undone tab', async () =>
+      (await program.eval<string>(`return document.querySelector('.tab.active').textContent;`)) === '🚫 안함',
+    );
+  });
+
+  it('is not shown again after a restart inside the same lead window; a daily left then is', async () => {
+    await program.tray('menu-quit');
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    await program.stop();
+    await launch(kst(2025, 1, 8, 5, 45));
+    // The started page looked and found the week reminded already; a daily left now is due.
+    await storeAndReload(documentText(false));
+    await waitFor('the daily reminder', () => shown().length >= 2);
+    expect(shown()).toEqual([
+      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 30분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' },
+      { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 30분 전 · 안 한 일일 숙제 2개' },
+    ]);
+  });
+
+  it('says nothing for a reset the clock has passed, and reminds of the next one', async () => {
+    // As after a sleep through the reset: the page wakes at 06:10, rolls over, and is outside every lead window.
+    await program.request('clock', { at: kst(2025, 1, 8, 6, 10) });
+    await waitFor('the rollover', async () =>
+      (await program.eval<string>(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).dailyKey;`)) === '2025-01-08',
+    );
+    await program.request('clock', { at: kst(2025, 1, 9, 5, 35) });
+    await waitFor('the next daily reminder', () => shown().length >= 3);
+    expect(shown().slice(2)).toEqual([{ summary: '⏰ 일일 리셋 알림', body: '일일 리셋 30분 전 · 안 한 일일 숙제 2개' }]);
+  });
+});

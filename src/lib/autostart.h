@@ -1,0 +1,30 @@
+// Starting with the desktop session: the XDG autostart entry and the start-up
+// arguments that say how the program was started.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorvane {
+
+// The argument the autostart entry adds: start hidden in the tray when the tray
+// setting is on.
+inline constexpr std::string_view kBackgroundArgument = "--background";
+
+// The entry's path below the configuration folder ($XDG_CONFIG_HOME).
+std::string autostartPath(std::string_view configHome);
+
+// The text of the autostart entry that runs `executable` with kBackgroundArgument;
+// nullopt when the path cannot be written into an entry (empty, relative, or
+// holding a line break or a NUL).
+std::optional<std::string> autostartEntry(std::string_view executable);
+
+// How this start was asked for, from the program's own arguments (argv[0] first).
+struct StartOptions {
+  bool background = false;
+};
+StartOptions parseStartArguments(const std::vector<std::string>& argv);
+
+}  // namespace qorvane

@@ -1,0 +1,86 @@
+#include "hotkey.h"
+
+#include <array>
+#include <vector>
+
+namespace qorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kNamedKeys{
+    "Space", "Insert", "Delete", "Home", "End", "PageUp", "PageDown", "Up", "Down", "Left", "Right", "Pause",
+};
+
+bool isFunctionKey(std::string_view key) {
+  if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return false;
+  int n = 0;
+  for (char c : key.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (key[1] == '0') return false;  // "F01"
+  return n >= 1 && n <= 24;
+}
+
+bool isKnownKey(std::string_view key) {
+  if (key.size() == 1) return (key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9');
+  if (isFunctionKey(key)) return true;
+  for (auto named : kNamedKeys) {
+    if (named == key) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Hotkey> parseHotkey(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = text.find('+', start);
+    parts.push_back(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  Hotkey hotkey;
+  const std::string_view key = parts.back();
+  if (!isKnownKey(key)) return std::nullopt;
+  hotkey.key = std::string(key);
+  // Modifiers in the fixed order, each at most once.
+  constexpr std::array<std::string_view, 4> kOrder{"Ctrl", "Alt", "Shift", "Super"};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    while (next < kOrder.size() && kOrder[next] != parts[i]) ++next;
+    if (next == kOrder.size()) return std::nullopt;
+    switch (next) {
+      case 0: hotkey.ctrl = true; break;
+      case 1: hotkey.alt = true; break;
+      case 2: hotkey.shift = true; break;
+      case 3: hotkey.super = true; break;
+    }
+    ++next;
+  }
+  if (!hotkey.ctrl && !hotkey.alt && !hotkey.super && !isFunctionKey(hotkey.key)) return std::nullopt;
+  return hotkey;
+}
+
+std::string formatHotkey(const Hotkey& hotkey) {
+  std::string out;
+  if (hotkey.ctrl) out += "Ctrl+";
+  if (hotkey.alt) out += "Alt+";
+  if (hotkey.shift) out += "Shift+";
+  if (hotkey.super) out += "Super+";
+  return out + hotkey.key;
+}
+
+std::string_view hotkeyStatusName(HotkeyStatus status) {
+  switch (status) {
+    case HotkeyStatus::Ok: return "ok";
+    case HotkeyStatus::Off: return "off";
+    case HotkeyStatus::Taken: return "taken";
+    case HotkeyStatus::Unavailable: return "unavailable";
+  }
+  return "unavailable";
+}
+
+}  // namespace qorvane

@@ -1,0 +1,37 @@
+// The global key combination that shows or hides the overlay window, in the
+// form the interface stores ("Ctrl+Shift+F10"): modifiers in the fixed order
+// Ctrl, Alt, Shift, Super, then one key, joined by "+".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qorvane {
+
+struct Hotkey {
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool super = false;
+  // "A"…"Z", "0"…"9", "F1"…"F24", or one of the named keys (Space, Insert,
+  // Delete, Home, End, PageUp, PageDown, Up, Down, Left, Right, Pause).
+  std::string key;
+
+  bool operator==(const Hotkey&) const = default;
+};
+
+// Reads a combination written exactly in the stored form. Refused: an unknown
+// key, a repeated or misordered modifier, and a key other than F1…F24 without
+// Ctrl, Alt or Super (a plain letter or arrow would be taken from every program).
+std::optional<Hotkey> parseHotkey(std::string_view text);
+
+// The stored form of a combination.
+std::string formatHotkey(const Hotkey& hotkey);
+
+// What grabbing the combination came to; the page shows it to the user.
+enum class HotkeyStatus { Ok, Off, Taken, Unavailable };
+
+std::string_view hotkeyStatusName(HotkeyStatus status);
+
+}  // namespace qorvane
