@@ -229,8 +229,8 @@ export class Desktop {
   }
 
   /** Starts a helper program on this desktop (killed by close()). */
-  async spawnTool(cmd: string, args: string[], options: { stdin?: boolean } = {}): Promise<Started> {
-    return this.spawnGroup(cmd, args, this.env, false, options.stdin ?? false);
+  async spawnTool(cmd: string, args: string[], options: { stdin?: boolean; env?: NodeJS.ProcessEnv } = {}): Promise<Started> {
+    return this.spawnGroup(cmd, args, options.env ?? this.env, false, options.stdin ?? false);
   }
 
   /** Runs an X tool against this desktop. */
