@@ -7,6 +7,7 @@ import { mkdtempSync, mkdirSync, rmSync, existsSync, chmodSync, writeFileSync } 
 import { createConnection, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { writeXorgConfig } from './monitors';
 
 export const BUILD_DIR = resolve(__dirname, '../../build/cmake');
 export const RELEASE_BINARY = join(BUILD_DIR, 'qorvane');
@@ -157,10 +158,15 @@ export class Desktop {
     chmodSync(join(this.root, 'run'), 0o700);
   }
 
-  static async start(options: { compositor?: boolean } = {}): Promise<Desktop> {
+  /**
+   * `xorg`: an Xorg server with the dummy video driver (its outputs DUMMY0 …, set up
+   * with xrandr, see monitors.ts) instead of Xvfb, for tests that need several
+   * monitors; it runs as root.
+   */
+  static async start(options: { compositor?: boolean; xorg?: boolean } = {}): Promise<Desktop> {
     const desktop = new Desktop();
     try {
-      await desktop.boot(options.compositor ?? false);
+      await desktop.boot(options.compositor ?? false, options.xorg ?? false);
     } catch (e) {
       await desktop.close();
       throw e;
@@ -179,7 +185,7 @@ export class Desktop {
     return started;
   }
 
-  private async boot(compositor: boolean) {
+  private async boot(compositor: boolean, xorg: boolean) {
     const base: NodeJS.ProcessEnv = {
       PATH: process.env.PATH ?? '/usr/bin:/bin',
       HOME: this.home,
@@ -191,12 +197,15 @@ export class Desktop {
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
     };
-    const xvfb = this.spawnGroup(
-      'Xvfb',
-      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
-      base,
-      true,
-    );
+    const xvfb = xorg
+      ? this.spawnGroup('Xorg', ['-displayfd', '3', '-config', writeXorgConfig(this.root), '-noreset', '-nolisten', 'tcp',
+          '-logfile', join(this.root, 'xorg.log')], base, true)
+      : this.spawnGroup(
+          'Xvfb',
+          ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
+          base,
+          true,
+        );
     const number = await firstLine(xvfb.child.stdio[3] as NodeJS.ReadableStream, 'X display number');
     this.display = `:${number}`;
 

@@ -2,11 +2,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "utf8.h"
 
 namespace qorvane {
 
+std::string unnamedMonitorName(std::size_t index) { return "모니터 " + std::to_string(index + 1); }
+
+namespace {
+
+bool sameRectangle(const Monitor& a, const Monitor& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
 std::vector<DisplayInfo> listDisplays(const std::vector<Monitor>& monitors, const std::optional<Monitor>& primary) {
+  // (given by the platform, name)
+  using Name = std::pair<bool, std::string>;
+  std::vector<Name> names(monitors.size());
+  std::optional<Name> primaryName;
+  if (primary && primary->name) primaryName = Name{true, *primary->name};
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Monitor& m = monitors[i];
+    names[i] = m.name ? Name{true, *m.name} : Name{false, unnamedMonitorName(i)};
+    if (primary && !primaryName && !m.name && sameRectangle(m, *primary)) primaryName = names[i];
+  }
   std::vector<DisplayInfo> out;
   out.reserve(monitors.size());
   for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -14,8 +36,7 @@ std::vector<DisplayInfo> listDisplays(const std::vector<Monitor>& monitors, cons
     DisplayInfo info;
     info.index = i;
     info.label = std::to_string(m.width) + "×" + std::to_string(m.height);
-    // Optional names compare as optionals: two absent names are equal.
-    if (primary && m.name == primary->name) info.label += " (주)";
+    if (primaryName && names[i] == *primaryName) info.label += " (주)";
     out.push_back(std::move(info));
   }
   return out;

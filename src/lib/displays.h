@@ -22,8 +22,15 @@ struct DisplayInfo {
   std::string label;  // "{w}×{h}", plus " (주)" for the primary monitor
 };
 
-// One entry per monitor in platform order; the entry whose optional name equals
-// the primary monitor's optional name is marked (none marked without a primary).
+// The name of a monitor the platform gives none: its number ("모니터 2" for the
+// second in the list).
+std::string unnamedMonitorName(std::size_t index);
+
+// One entry per monitor in platform order; the entry whose name equals the
+// primary monitor's name is marked (none marked without a primary). A monitor
+// without a name goes by unnamedMonitorName, so that of several unnamed monitors
+// only the primary is marked; an unnamed primary is the first unnamed monitor
+// with its rectangle. A given name never equals a number given this way.
 std::vector<DisplayInfo> listDisplays(const std::vector<Monitor>& monitors, const std::optional<Monitor>& primary);
 
 // JSON array of {"index":…,"label":…} objects, keys in that order.

@@ -45,10 +45,31 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"NoPrimary", {kLeft, kMain}, std::nullopt, {"1920×1080", "2560×1440"}},
         LabelCase{"PrimaryMatchedByNameOnly", {kLeft, kMain}, mon(5, 5, 1, 1, "HDMI-1"), {"1920×1080", "2560×1440 (주)"}},
         LabelCase{"PrimaryNameUnknown", {kLeft, kMain}, mon(0, 0, 2560, 1440, "eDP-1"), {"1920×1080", "2560×1440"}},
-        LabelCase{"AbsentNamesAreEqual",
+        LabelCase{"UnnamedPrimaryKnownByItsRectangle",
                   {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
                   mon(0, 0, 1280, 1024, std::nullopt),
                   {"1280×1024 (주)", "1024×768"}},
+        LabelCase{"SeveralUnnamedOnlyThePrimaryMarked",
+                  {mon(0, 0, 1920, 1080, std::nullopt), mon(1920, 0, 1280, 1024, std::nullopt),
+                   mon(3200, 0, 1920, 1080, std::nullopt)},
+                  mon(1920, 0, 1280, 1024, std::nullopt),
+                  {"1920×1080", "1280×1024 (주)", "1920×1080"}},
+        LabelCase{"MirroredUnnamedTheFirstMarked",
+                  {mon(0, 0, 1920, 1080, std::nullopt), mon(0, 0, 1920, 1080, std::nullopt)},
+                  mon(0, 0, 1920, 1080, std::nullopt),
+                  {"1920×1080 (주)", "1920×1080"}},
+        LabelCase{"UnnamedPrimaryMatchingNoMonitor",
+                  {mon(0, 0, 1920, 1080, std::nullopt), mon(1920, 0, 1280, 1024, std::nullopt)},
+                  mon(5, 5, 100, 100, std::nullopt),
+                  {"1920×1080", "1280×1024"}},
+        LabelCase{"GivenNameLikeANumberIsNotTheUnnamedOne",
+                  {mon(0, 0, 1920, 1080, "모니터 2"), mon(1920, 0, 1280, 1024, std::nullopt)},
+                  mon(1920, 0, 1280, 1024, std::nullopt),
+                  {"1920×1080", "1280×1024 (주)"}},
+        LabelCase{"NamedPrimaryLikeANumber",
+                  {mon(0, 0, 1920, 1080, "모니터 2"), mon(1920, 0, 1280, 1024, std::nullopt)},
+                  mon(0, 0, 1920, 1080, "모니터 2"),
+                  {"1920×1080 (주)", "1280×1024"}},
         LabelCase{"AbsentAndPresentDiffer",
                   {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
                   mon(1280, 0, 1024, 768, "VGA"),
@@ -56,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"NoMonitors", {}, kMain, {}},
         LabelCase{"ZeroAndHugeSizes", {mon(0, 0, 0, 4294967295u, "z")}, std::nullopt, {"0×4294967295"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(UnnamedMonitorName, IsTheMonitorsNumberFromOne) {
+  EXPECT_EQ(unnamedMonitorName(0), "모니터 1");
+  EXPECT_EQ(unnamedMonitorName(1), "모니터 2");
+}
 
 TEST(DisplaysToJson, KeysInOrderAndUtf8AsIs) {
   auto json = displaysToJson(listDisplays({kLeft, kMain}, kMain));

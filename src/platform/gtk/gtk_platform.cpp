@@ -124,6 +124,9 @@ bool GtkPlatform::createMainWindow(GdkPixbuf* icon, std::string& error) {
   g_signal_connect(window, "destroy", G_CALLBACK(onMainDestroyed), this);
 
   webkit_web_view_load_uri(mainView_, std::string(kStartUrl).c_str());
+  if (GdkScreen* screen = gtk_widget_get_screen(window)) {
+    g_signal_connect(screen, "monitors-changed", G_CALLBACK(onMonitorsChanged), this);
+  }
   gtk_widget_show_all(window);
   gtk_window_present(mainWindow_);
   gtk_widget_grab_focus(GTK_WIDGET(mainView_));
@@ -212,6 +215,18 @@ std::optional<std::vector<Monitor>> GtkPlatform::monitors(MonitorSource source) 
     if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) list.push_back(toMonitor(monitor));
   }
   return list;
+}
+
+// One change of the screen arrives as several signals (an output off, the
+// screen's size): the shell hears of them once, after they have settled.
+void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  if (self->monitorsChangePending_ || !self->shell_) return;
+  self->monitorsChangePending_ = true;
+  self->postToMain([self] {
+    self->monitorsChangePending_ = false;
+    self->shell_->onMonitorsChanged();
+  });
 }
 
 std::optional<Monitor> GtkPlatform::primaryMonitor() {
