@@ -161,12 +161,13 @@ export class Desktop {
   /**
    * `xorg`: an Xorg server with the dummy video driver (its outputs DUMMY0 …, set up
    * with xrandr, see monitors.ts) instead of Xvfb, for tests that need several
-   * monitors; it runs as root.
+   * monitors; it runs as root. `windowManager: false` leaves openbox out, for
+   * what a window manager would otherwise mend.
    */
-  static async start(options: { compositor?: boolean; xorg?: boolean } = {}): Promise<Desktop> {
+  static async start(options: { compositor?: boolean; xorg?: boolean; windowManager?: boolean } = {}): Promise<Desktop> {
     const desktop = new Desktop();
     try {
-      await desktop.boot(options.compositor ?? false, options.xorg ?? false);
+      await desktop.boot(options.compositor ?? false, options.xorg ?? false, options.windowManager ?? true);
     } catch (e) {
       await desktop.close();
       throw e;
@@ -185,7 +186,7 @@ export class Desktop {
     return started;
   }
 
-  private async boot(compositor: boolean, xorg: boolean) {
+  private async boot(compositor: boolean, xorg: boolean, windowManager: boolean) {
     const base: NodeJS.ProcessEnv = {
       PATH: process.env.PATH ?? '/usr/bin:/bin',
       HOME: this.home,
@@ -232,8 +233,10 @@ export class Desktop {
     const address = await firstLine(bus.child.stdout!, 'D-Bus address');
 
     this.env = { ...base, DISPLAY: this.display, DBUS_SESSION_BUS_ADDRESS: address };
-    this.spawnGroup('openbox', ['--sm-disable'], this.env);
-    await waitFor('the window manager', async () => (await this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+    if (windowManager) {
+      this.spawnGroup('openbox', ['--sm-disable'], this.env);
+      await waitFor('the window manager', async () => (await this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+    }
     if (compositor) this.spawnGroup('xcompmgr', [], this.env);
   }
 

@@ -2,7 +2,8 @@
 // chosen monitor's rectangle in physical pixels, the overlay settings list both
 // monitors with the primary marked, choosing the other one moves the overlay,
 // and a monitor taken away at run time sends the overlay to the first monitor
-// (back to its own when it returns). With GDK_SCALE=2 the sizes and places stay
+// (back to its own when it returns); a main window hidden on a monitor that
+// goes away comes back on the primary one. With GDK_SCALE=2 the sizes and places stay
 // right in physical pixels.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, waitFor } from './harness';
@@ -91,6 +92,53 @@ describe('two monitors', () => {
     await plugSecond(desktop);
     await overlayCovers(desktop, program, second);
     expect(program.running).toBe(true);
+  });
+});
+
+// Without a window manager nothing else mends a window placed off every monitor.
+describe('a monitor taken away while the main window is hidden on it (no window manager)', () => {
+  const [first, second] = layouts.hd;
+  let desktop: Desktop;
+  let program: Program;
+
+  beforeAll(async () => {
+    desktop = await Desktop.start({ xorg: true, windowManager: false });
+    await plugSecond(desktop);
+    program = await desktop.launch();
+    await program.waitPainted();
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await desktop?.close();
+  });
+
+  it('the window comes back in the middle of the primary monitor; while its place still exists, there', async () => {
+    const xid = (await program.window('main'))!.xid!;
+    const moveTo = async (x: number, y: number) => {
+      await desktop.x('xdotool', ['windowmove', String(xid), String(x), String(y)]);
+      await waitFor(`the main window at ${x},${y}`, async () => (await program.window('main'))?.x === x);
+    };
+    const hideAndShow = async () => {
+      await program.requestClose();
+      await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
+      if (monitorsAfterHide) await monitorsAfterHide();
+      await program.tray('left-release');
+      return waitFor('the main window to show', async () => {
+        const w = await program.window('main');
+        return w?.visible ? w : undefined;
+      });
+    };
+    let monitorsAfterHide: (() => Promise<void>) | undefined;
+
+    await moveTo(second.x + 80, 60);
+    expect(await hideAndShow()).toMatchObject({ x: second.x + 80, y: 60 });
+
+    monitorsAfterHide = () => unplugSecond(desktop);
+    const main = await hideAndShow();
+    expect(main).toMatchObject({
+      x: first.x + (first.width - main.width!) / 2,
+      y: first.y + (first.height - main.height!) / 2,
+    });
   });
 });
 

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "utf8.h"
@@ -59,6 +62,30 @@ std::optional<Placement> placementFor(const std::vector<Monitor>& monitors, std:
   if (monitors.empty()) return std::nullopt;
   const Monitor& m = index < monitors.size() ? monitors[static_cast<std::size_t>(index)] : monitors.front();
   return Placement{m.x, m.y, m.width, m.height};
+}
+
+bool reachableOnMonitors(const Placement& window, const std::vector<Monitor>& monitors) {
+  const std::int64_t needW = std::min<std::int64_t>(kReachablePixels, window.width);
+  const std::int64_t needH = std::min<std::int64_t>(kReachablePixels, window.height);
+  for (const Monitor& m : monitors) {
+    const std::int64_t left = std::max<std::int64_t>(window.x, m.x);
+    const std::int64_t top = std::max<std::int64_t>(window.y, m.y);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{window.x} + window.width, std::int64_t{m.x} + m.width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{window.y} + window.height, std::int64_t{m.y} + m.height);
+    if (right - left >= needW && bottom - top >= needH && right > left && bottom > top) return true;
+  }
+  return false;
+}
+
+Placement centredOn(const Monitor& monitor, std::uint32_t width, std::uint32_t height) {
+  const auto offset = [](std::uint32_t outer, std::uint32_t inner) {
+    return static_cast<std::int64_t>(outer > inner ? (outer - inner) / 2 : 0);
+  };
+  const auto clampToInt = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return Placement{clampToInt(monitor.x + offset(monitor.width, width)), clampToInt(monitor.y + offset(monitor.height, height)),
+                   width, height};
 }
 
 }  // namespace qorvane

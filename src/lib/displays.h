@@ -45,4 +45,14 @@ struct Placement {
 // nullopt for an empty list.
 std::optional<Placement> placementFor(const std::vector<Monitor>& monitors, std::uint64_t index);
 
+// Whether the player can still reach a window with this rectangle: at least
+// kReachablePixels × kReachablePixels of it (the whole window when it is
+// smaller) lie on one monitor. False without monitors.
+inline constexpr std::uint32_t kReachablePixels = 64;
+bool reachableOnMonitors(const Placement& window, const std::vector<Monitor>& monitors);
+
+// A window of the given size centred on `monitor` (its top-left corner kept on
+// the monitor when the window is larger).
+Placement centredOn(const Monitor& monitor, std::uint32_t width, std::uint32_t height);
+
 }  // namespace qorvane

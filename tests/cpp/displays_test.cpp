@@ -136,5 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"EmptyOutOfRange", {}, 7, std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A window shown again after its monitor went away: reachable only when a
+// grip-sized part of it lies on one monitor.
+TEST(ReachableOnMonitors, Table) {
+  const std::vector<Monitor> two{kMain, kLeft};  // 0..2560 × 0..1440 and -1920..0 × 0..1080
+  struct Row {
+    const char* name;
+    Placement window;
+    std::vector<Monitor> monitors;
+    bool reachable;
+  } rows[] = {
+      {"inside", {100, 100, 1180, 860}, two, true},
+      {"on the left monitor", {-1800, 50, 1180, 860}, two, true},
+      {"right of every monitor", {2600, 50, 1180, 860}, two, false},
+      {"a sliver of 63 pixels", {2560 - 63, 50, 1180, 860}, two, false},
+      {"64 pixels on the edge", {2560 - 64, 50, 1180, 860}, two, true},
+      {"64 pixels high at the bottom", {100, 1440 - 64, 1180, 860}, two, true},
+      {"below the left monitor, beside the main one", {-1800, 1100, 1000, 300}, two, false},
+      {"straddling, 40 pixels on each", {-40, 1100 - 40, 80, 80}, {kLeft}, false},
+      {"a small window wholly on", {10, 10, 20, 20}, two, true},
+      {"no monitors", {0, 0, 100, 100}, {}, false},
+      {"empty window", {10, 10, 0, 0}, two, false},
+      {"far away, no overflow", {2147483000, 2147483000, 4294967295u, 4294967295u}, two, false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(reachableOnMonitors(r.window, r.monitors), r.reachable) << r.name;
+}
+
+TEST(CentredOn, KeepsTheCornerOnTheMonitor) {
+  auto p = centredOn(kLeft, 1180, 860);
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(-1920 + 370, 110));
+  EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(1180u, 860u));
+  p = centredOn(kMain, 4000, 3000);  // larger than the monitor
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(0, 0));
+}
+
 }  // namespace
 }  // namespace qorvane

@@ -158,7 +158,21 @@ void GtkPlatform::onMainDestroyed(GtkWidget*, gpointer data) {
 void GtkPlatform::showMainWindow() {
   if (!mainWindow_) return;
   if (!gtk_widget_get_visible(GTK_WIDGET(mainWindow_)) && hiddenPosition_) {
-    gtk_window_move(mainWindow_, hiddenPosition_->first, hiddenPosition_->second);
+    // Back where it was hidden, unless that place has left every monitor (one
+    // unplugged meanwhile): then in the middle of the primary monitor.
+    int x = hiddenPosition_->first, y = hiddenPosition_->second, w = 0, h = 0;
+    gtk_window_get_size(mainWindow_, &w, &h);
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(mainWindow_)));
+    const Placement rect{x * scale, y * scale, static_cast<std::uint32_t>(std::max(0, w * scale)),
+                         static_cast<std::uint32_t>(std::max(0, h * scale))};
+    const auto list = monitors(/*throughOverlay=*/false);
+    if (list && !list->empty() && !reachableOnMonitors(rect, *list)) {
+      const Monitor target = primaryMonitor().value_or(list->front());
+      const Placement centred = centredOn(target, rect.width, rect.height);
+      x = physicalToLogicalPosition(centred.x, scale);
+      y = physicalToLogicalPosition(centred.y, scale);
+    }
+    gtk_window_move(mainWindow_, x, y);
   }
   hiddenPosition_.reset();
   gtk_widget_show(GTK_WIDGET(mainWindow_));
