@@ -142,6 +142,43 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
   });
 
+  it('answers the rest of dbusmenu as a host may ask it; only "clicked" on an entry acts', async () => {
+    const menu = (method: string, ...args: string[]) => panel.gdbus(['call', '--dest', busName, '--object-path',
+      '/StatusNotifierItem/Menu', '--method', `com.canonical.dbusmenu.${method}`, '--', ...args]);
+    await hideMain(program);
+    const cases: [string, string[], RegExp][] = [
+      ['GetGroupProperties', ['[1, 2]', "['label']"], /^\(\[\(1, \{'label': <'열기'>\}\), \(2, \{'label': <'종료'>\}\)\],\)/],
+      ['GetProperty', ['2', 'label'], /^\(<'종료'>,\)/],
+      ['AboutToShow', ['0'], /^\(false,\)/],
+      ['AboutToShowGroup', ['[0, 1, 5]'], /^\((@ai )?\[\], \[5\]\)/],
+      ['EventGroup', ["[(1, 'hovered', <0>, 0), (9, 'clicked', <0>, 0)]"], /^\(\[9\],\)/],
+      ['Event', ['1', 'opened', '<0>', '0'], /^\(\)/],
+    ];
+    for (const [method, args, answer] of cases) expect(await menu(method, ...args), method).toMatch(answer);
+    await expect(menu('Event', '7', 'clicked', '<0>', '0')).rejects.toThrow(/no menu item 7/);
+    await sleep(500);
+    expect(await mainVisible(program)).toBe(false);  // hovering or opening is not choosing
+  });
+
+  it('ContextMenu (from a host that draws no menu) opens the menu where it asks; a host Activate shows the window', async () => {
+    const item = (method: string, ...args: string[]) => panel.gdbus(['call', '--dest', busName, '--object-path',
+      '/StatusNotifierItem', '--method', `org.kde.StatusNotifierItem.${method}`, '--', ...args]);
+    await item('ContextMenu', '400', '300');
+    const [menu] = await waitFor('the menu', async () => {
+      const m = await popupMenus(desktop);
+      return m.length ? m : undefined;
+    });
+    expect([menu.x, menu.y]).toEqual([400, 300]);
+    await desktop.x('xdotool', ['key', 'Escape']);
+    await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
+    await item('SecondaryActivate', '0', '0');
+    await item('Scroll', '1', 'vertical');
+    await sleep(500);
+    expect(await mainVisible(program)).toBe(false);
+    await item('Activate', '0', '0');
+    await waitFor('the main window to show', () => mainVisible(program));
+  });
+
   sharedCases(() => ({ desktop, program }));
 });
 
