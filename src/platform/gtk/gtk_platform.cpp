@@ -165,7 +165,7 @@ void GtkPlatform::showMainWindow() {
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(mainWindow_)));
     const Placement rect{x * scale, y * scale, static_cast<std::uint32_t>(std::max(0, w * scale)),
                          static_cast<std::uint32_t>(std::max(0, h * scale))};
-    const auto list = monitors(/*throughOverlay=*/false);
+    const auto list = monitors(MonitorSource::MainWindow);
     if (list && !list->empty() && !reachableOnMonitors(rect, *list)) {
       const Monitor target = primaryMonitor().value_or(list->front());
       const Placement centred = centredOn(target, rect.width, rect.height);
