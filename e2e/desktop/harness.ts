@@ -7,8 +7,9 @@ import { spawn, execFile, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync, chmodSync, writeFileSync } from 'node:fs';
 import { createConnection, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeXorgConfig } from './monitors';
 
 export const BUILD_DIR = fileURLToPath(new URL('../../build/cmake', import.meta.url));
 export const RELEASE_BINARY = join(BUILD_DIR, 'qorvane');
@@ -161,10 +162,16 @@ export class Desktop {
     chmodSync(join(this.root, 'run'), 0o700);
   }
 
-  static async start(options: { compositor?: boolean } = {}): Promise<Desktop> {
+  /**
+   * `xorg`: an Xorg server with the dummy video driver (its outputs DUMMY0 …, set up
+   * with xrandr, see monitors.ts) instead of Xvfb, for tests that need several
+   * monitors; it runs as root. `windowManager: false` leaves openbox out, for
+   * what a window manager would otherwise mend.
+   */
+  static async start(options: { compositor?: boolean; xorg?: boolean; windowManager?: boolean } = {}): Promise<Desktop> {
     const desktop = new Desktop();
     try {
-      await desktop.boot(options.compositor ?? false);
+      await desktop.boot(options.compositor ?? false, options.xorg ?? false, options.windowManager ?? true);
     } catch (e) {
       await desktop.close();
       throw e;
@@ -183,7 +190,7 @@ export class Desktop {
     return started;
   }
 
-  private async boot(compositor: boolean) {
+  private async boot(compositor: boolean, xorg: boolean, windowManager: boolean) {
     const base: NodeJS.ProcessEnv = {
       PATH: process.env.PATH ?? '/usr/bin:/bin',
       HOME: this.home,
@@ -195,12 +202,15 @@ export class Desktop {
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
     };
-    const xvfb = this.spawnGroup(
-      'Xvfb',
-      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
-      base,
-      true,
-    );
+    const xvfb = xorg
+      ? this.spawnGroup('Xorg', ['-displayfd', '3', '-config', writeXorgConfig(this.root), '-noreset', '-nolisten', 'tcp',
+          '-logfile', join(this.root, 'xorg.log')], base, true)
+      : this.spawnGroup(
+          'Xvfb',
+          ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
+          base,
+          true,
+        );
     const number = await firstLine(xvfb.child.stdio[3] as NodeJS.ReadableStream, 'X display number');
     this.display = `:${number}`;
 
@@ -227,8 +237,10 @@ export class Desktop {
     const address = await firstLine(bus.child.stdout!, 'D-Bus address');
 
     this.env = { ...base, DISPLAY: this.display, DBUS_SESSION_BUS_ADDRESS: address };
-    this.spawnGroup('openbox', ['--sm-disable'], this.env);
-    await waitFor('the window manager', async () => (await this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+    if (windowManager) {
+      this.spawnGroup('openbox', ['--sm-disable'], this.env);
+      await waitFor('the window manager', async () => (await this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+    }
     if (compositor) this.spawnGroup('xcompmgr', [], this.env);
   }
 

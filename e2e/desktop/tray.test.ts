@@ -1,67 +1,246 @@
-// The tray icon on a desktop with a StatusNotifierItem host (as KDE and most
-// panels have): the program registers its item there, and the host's menu clicks
-// reach the program's handlers. The host here is a small test program on the
-// private session bus (build/cmake/fake_tray_host).
-import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+// The tray icon in a real desktop panel (xfce4-panel's systray, panel.ts), on
+// both of its paths: the program's own StatusNotifierItem when the session bus
+// has a watcher, the legacy GtkStatusIcon in the XEmbed tray when it has none.
+// On both, a left click shows the hidden main window and never opens the menu,
+// and the right button opens the menu "열기" / "종료", whose entries are clicked
+// with the pointer.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BUILD_DIR, Desktop, type Program, type Started, waitFor } from './harness';
+import { type Desktop as DesktopType, Desktop, type Program, sleep, waitFor } from './harness';
+import { FIRST_ICON, Panel } from './panel';
 
-interface HostEvent {
-  event: string;
-  [key: string]: unknown;
+/** Mapped popup menus on the screen, with their geometry. */
+async function popupMenus(desktop: DesktopType) {
+  const tree = await desktop.x('xwininfo', ['-root', '-children']);
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)/gim)].map((m) => parseInt(m[1], 16));
+  const menus = [];
+  for (const id of ids) {
+    const type = await desktop.x('xprop', ['-id', String(id), '_NET_WM_WINDOW_TYPE']).catch(() => '');
+    if (!type.includes('_NET_WM_WINDOW_TYPE_POPUP_MENU')) continue;
+    const g = await desktop.geometry(id).catch(() => undefined);
+    if (g?.viewable) menus.push({ id, ...g });
+  }
+  return menus;
 }
 
-describe('the tray icon with a StatusNotifierItem host', () => {
-  let desktop: Desktop;
-  let host: Started;
-  let program: Program;
-  let seen = 0;
+const clickIcon = (desktop: DesktopType, button: 1 | 2 | 3, repeat = 1) =>
+  desktop.x('xdotool', [
+    'mousemove', String(FIRST_ICON.x + FIRST_ICON.width / 2), String(FIRST_ICON.y + FIRST_ICON.height / 2),
+    'click', '--repeat', String(repeat), '--delay', '80', String(button),
+  ]);
 
-  const events = (): HostEvent[] =>
-    host.stdout
-      .split('\n')
-      .filter((l) => l.trim())
-      .map((l) => JSON.parse(l) as HostEvent);
-  /** Sends a command to the host and waits for its next event. */
-  const ask = async (command: string): Promise<HostEvent> => {
-    seen = events().length;
-    host.child.stdin!.write(command + '\n');
-    return waitFor(`the host's answer to ${command}`, () => events()[seen]);
-  };
+const mainVisible = async (program: Program) => (await program.window('main'))?.visible === true;
+
+async function hideMain(program: Program) {
+  await program.requestClose();
+  await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
+}
+
+/** Opens the menu with the right button and clicks its entry `index` (0 "열기", 1 "종료") with the pointer. */
+async function clickMenuEntry(desktop: DesktopType, index: number) {
+  await clickIcon(desktop, 3);
+  const [menu] = await waitFor('the menu', async () => {
+    const m = await popupMenus(desktop);
+    return m.length ? m : undefined;
+  });
+  // Two entries of equal height fill the menu (less a few pixels of frame).
+  const y = menu.y + Math.round((menu.height * (2 * index + 1)) / 4);
+  await sleep(300);
+  await desktop.x('xdotool', ['mousemove', String(menu.x + (menu.width >> 1)), String(y), 'sleep', '0.3', 'click', '1']);
+  return menu;
+}
+
+/** The cases both paths share. */
+function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
+  it.each([
+    ['a left click', 1],
+    ['a left double click', 2],
+  ])('%s shows the hidden window and opens no menu', async (_, repeat) => {
+    const { desktop, program } = get();
+    await hideMain(program);
+    await clickIcon(desktop, 1, repeat);
+    await waitFor('the main window to show', () => mainVisible(program));
+    await sleep(500);
+    expect(await popupMenus(desktop)).toEqual([]);
+    expect((await desktop.clientWindows()).filter((w) => w.mapped && w.role === 'main')).toHaveLength(1);
+  });
+
+  it('the middle button does nothing', async () => {
+    const { desktop, program } = get();
+    await hideMain(program);
+    await clickIcon(desktop, 2);
+    await sleep(800);
+    expect(await mainVisible(program)).toBe(false);
+    expect(await popupMenus(desktop)).toEqual([]);
+  });
+
+  it('the right button opens the menu; Escape closes it and changes nothing', async () => {
+    const { desktop, program } = get();
+    await clickIcon(desktop, 3);
+    const menus = await waitFor('the menu', async () => {
+      const m = await popupMenus(desktop);
+      return m.length ? m : undefined;
+    });
+    expect(menus).toHaveLength(1);
+    await desktop.x('xdotool', ['key', 'Escape']);
+    await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
+    expect(await mainVisible(program)).toBe(false);
+    expect(program.running).toBe(true);
+  });
+
+  it('"열기" in the menu shows the hidden window; "종료" ends the program with 0', async () => {
+    const { desktop, program } = get();
+    expect(await mainVisible(program)).toBe(false);
+    await clickMenuEntry(desktop, 0);
+    await waitFor('the main window to show', () => mainVisible(program));
+    await hideMain(program);
+    await clickMenuEntry(desktop, 1);
+    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+  });
+}
+
+describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
+  let desktop: Desktop;
+  let panel: Panel;
+  let program: Program;
+  let busName: string;
 
   beforeAll(async () => {
     desktop = await Desktop.start();
-    host = await desktop.spawnTool(join(BUILD_DIR, 'fake_tray_host'), [], { stdin: true });
-    await waitFor('the tray host', () => events().some((e) => e.event === 'ready'));
+    panel = await Panel.start(desktop);
+    expect(await panel.spread()).toBe(0);  // the empty panel is one flat colour
     program = await desktop.launch();
     await program.waitPainted();
+    await waitFor('the item in the panel', async () =>
+      ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
   });
   afterAll(async () => {
     await program?.stop();
     await desktop?.close();
   });
 
-  it('registers one item titled Qorvane with the built-in icon and the menu 열기, 종료', async () => {
-    const registered = () => events().filter((e) => e.event === 'registered');
-    await waitFor('the item to register', () => registered().length > 0);
+  it('registers one item, not a menu, with the icon as pixmaps, and draws it in the panel', async () => {
+    const items = await panel.registeredItems();
+    expect(items).toHaveLength(1);
+    busName = items[0].replace(/\/.*$/, '');
+    expect(busName).toMatch(/^org\.kde\.StatusNotifierItem-\d+-1$/);
     expect(await program.tray('info')).toEqual({ kind: 'status-notifier', labels: ['열기', '종료'], tooltip: 'Qorvane' });
-    const item = await ask('describe');
-    // The host has read the item since it registered: one registration, not two.
-    expect(registered()).toHaveLength(1);
-    expect(item).toMatchObject({ event: 'described', title: 'Qorvane', status: 'Active', iconName: 'qorvane-tray', labels: ['열기', '종료'] });
-    const png = readFileSync(join(String(item.iconThemePath), 'qorvane-tray.png'));
-    expect(png.subarray(1, 4).toString()).toBe('PNG');
-    expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([32, 32]);
-    expect(existsSync(join(desktop.cacheHome, 'qorvane'))).toBe(true);
+
+    const get = (name: string) => panel.gdbus(['call', '--dest', busName, '--object-path', '/StatusNotifierItem', '--method',
+      'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', name]);
+    expect(await get('ItemIsMenu')).toContain('false');
+    expect(await get('Title')).toContain("'Qorvane'");
+    expect(await get('Status')).toContain("'Active'");
+    expect(await get('ToolTip')).toContain("'Qorvane'");
+    const pixmaps = await get('IconPixmap');
+    expect(pixmaps).toMatch(/\(32, 32, \[byte 0x/);
+    // The menu as the panel reads it.
+    const menuPath = /objectpath '([^']+)'/.exec(await get('Menu'))![1];
+    const layout = await panel.gdbus(['call', '--dest', busName, '--object-path', menuPath, '--method',
+      'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+    expect([...layout.matchAll(/'label': <'([^']*)'>/g)].map((m) => m[1])).toEqual(['열기', '종료']);
+
+    await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
   });
 
-  it('"열기" from the host shows the hidden window; "종료" ends the program with 0', async () => {
-    await program.requestClose();
-    await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
-    expect(await ask('click 열기')).toMatchObject({ event: 'clicked', ok: true });
-    await waitFor('the main window to show', async () => (await program.window('main'))?.visible);
-    expect(await ask('click 종료')).toMatchObject({ event: 'clicked', ok: true });
-    expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+  it('answers the rest of dbusmenu as a host may ask it; only "clicked" on an entry acts', async () => {
+    const menu = (method: string, ...args: string[]) => panel.gdbus(['call', '--dest', busName, '--object-path',
+      '/StatusNotifierItem/Menu', '--method', `com.canonical.dbusmenu.${method}`, '--', ...args]);
+    await hideMain(program);
+    const cases: [string, string[], RegExp][] = [
+      ['GetGroupProperties', ['[1, 2]', "['label']"], /^\(\[\(1, \{'label': <'열기'>\}\), \(2, \{'label': <'종료'>\}\)\],\)/],
+      ['GetProperty', ['2', 'label'], /^\(<'종료'>,\)/],
+      ['AboutToShow', ['0'], /^\(false,\)/],
+      ['AboutToShowGroup', ['[0, 1, 5]'], /^\((@ai )?\[\], \[5\]\)/],
+      ['EventGroup', ["[(1, 'hovered', <0>, 0), (9, 'clicked', <0>, 0)]"], /^\(\[9\],\)/],
+      ['Event', ['1', 'opened', '<0>', '0'], /^\(\)/],
+    ];
+    for (const [method, args, answer] of cases) expect(await menu(method, ...args), method).toMatch(answer);
+    await expect(menu('Event', '7', 'clicked', '<0>', '0')).rejects.toThrow(/no menu item 7/);
+    await sleep(500);
+    expect(await mainVisible(program)).toBe(false);  // hovering or opening is not choosing
   });
+
+  it('ContextMenu (from a host that draws no menu) opens the menu where it asks; a host Activate shows the window', async () => {
+    const item = (method: string, ...args: string[]) => panel.gdbus(['call', '--dest', busName, '--object-path',
+      '/StatusNotifierItem', '--method', `org.kde.StatusNotifierItem.${method}`, '--', ...args]);
+    await item('ContextMenu', '400', '300');
+    const [menu] = await waitFor('the menu', async () => {
+      const m = await popupMenus(desktop);
+      return m.length ? m : undefined;
+    });
+    expect([menu.x, menu.y]).toEqual([400, 300]);
+    await desktop.x('xdotool', ['key', 'Escape']);
+    await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
+    await item('SecondaryActivate', '0', '0');
+    await item('Scroll', '1', 'vertical');
+    await sleep(500);
+    expect(await mainVisible(program)).toBe(false);
+    await item('Activate', '0', '0');
+    await waitFor('the main window to show', () => mainVisible(program));
+  });
+
+  sharedCases(() => ({ desktop, program }));
+});
+
+describe('the StatusNotifierItem across a panel restart', () => {
+  let desktop: Desktop;
+  let panel: Panel;
+  let program: Program;
+
+  beforeAll(async () => {
+    desktop = await Desktop.start();
+    panel = await Panel.start(desktop);
+    program = await desktop.launch();
+    await program.waitPainted();
+    await waitFor('the item', async () => (await panel.registeredItems()).length === 1);
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await desktop?.close();
+  });
+
+  it('falls back to the status icon while the panel is gone and registers again when it returns', async () => {
+    const [before] = await panel.registeredItems();
+    await panel.quit();
+    await waitFor('the fallback icon', async () => ((await program.tray('info')) as { kind: string }).kind === 'status-icon');
+    await panel.launch();
+    await waitFor('the item to register again', async () => (await panel.registeredItems()).length === 1);
+    expect(await panel.registeredItems()).toEqual([before]);
+    await waitFor('the item in the panel', async () =>
+      ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
+    await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
+    // Exactly one icon: the legacy one left the panel's XEmbed tray again.
+    await sleep(1000);
+    expect(await panel.spread({ x: 32, y: 0, width: 32, height: 32 })).toBe(0);
+
+    await hideMain(program);
+    await clickIcon(desktop, 1);
+    await waitFor('the main window to show', () => mainVisible(program));
+  });
+});
+
+describe('the tray icon in xfce4-panel\'s XEmbed tray (no watcher on the program\'s bus)', () => {
+  let desktop: Desktop;
+  let panel: Panel;
+  let program: Program;
+
+  beforeAll(async () => {
+    desktop = await Desktop.start();
+    panel = await Panel.start(desktop, { ownBus: true });
+    program = await desktop.launch();
+    await program.waitPainted();
+    await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await desktop?.close();
+  });
+
+  it('is a status icon with the tooltip Qorvane, alone in the tray', async () => {
+    expect(await program.tray('info')).toEqual({ kind: 'status-icon', labels: ['열기', '종료'], tooltip: 'Qorvane' });
+    expect(await panel.registeredItems()).toEqual([]);
+    expect(await panel.spread({ x: 32, y: 0, width: 32, height: 32 })).toBe(0);
+  });
+
+  sharedCases(() => ({ desktop, program }));
 });

@@ -244,6 +244,10 @@ CloseDecision Shell::onMainCloseRequest() {
   return CloseDecision::Quit;
 }
 
+void Shell::onMonitorsChanged() {
+  if (platform_.overlayExists()) placeOverlay(overlayState_.index());
+}
+
 void Shell::placeOverlay(std::uint64_t index) {
   auto monitors = platform_.monitors(MonitorSource::Overlay);
   if (!monitors) return;  // the window keeps its position and size

@@ -73,6 +73,12 @@ class Shell {
   // [any] Whether a quit has been asked for.
   bool ending() const { return ending_.load(); }
 
+  // [main] The monitors changed (one added, taken away, moved or resized): an
+  // open overlay is placed again on the stored index. The index itself is kept,
+  // so an overlay that fell back to the first monitor when its own went away
+  // returns to it when it comes back.
+  void onMonitorsChanged();
+
   // [main] A close request of the main window: reads trayEnabled, hides the
   // window (Hide: the caller cancels the close) or quits with 0 (Quit).
   CloseDecision onMainCloseRequest();

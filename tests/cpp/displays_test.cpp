@@ -45,10 +45,31 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"NoPrimary", {kLeft, kMain}, std::nullopt, {"1920×1080", "2560×1440"}},
         LabelCase{"PrimaryMatchedByNameOnly", {kLeft, kMain}, mon(5, 5, 1, 1, "HDMI-1"), {"1920×1080", "2560×1440 (주)"}},
         LabelCase{"PrimaryNameUnknown", {kLeft, kMain}, mon(0, 0, 2560, 1440, "eDP-1"), {"1920×1080", "2560×1440"}},
-        LabelCase{"AbsentNamesAreEqual",
+        LabelCase{"UnnamedPrimaryKnownByItsRectangle",
                   {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
                   mon(0, 0, 1280, 1024, std::nullopt),
                   {"1280×1024 (주)", "1024×768"}},
+        LabelCase{"SeveralUnnamedOnlyThePrimaryMarked",
+                  {mon(0, 0, 1920, 1080, std::nullopt), mon(1920, 0, 1280, 1024, std::nullopt),
+                   mon(3200, 0, 1920, 1080, std::nullopt)},
+                  mon(1920, 0, 1280, 1024, std::nullopt),
+                  {"1920×1080", "1280×1024 (주)", "1920×1080"}},
+        LabelCase{"MirroredUnnamedTheFirstMarked",
+                  {mon(0, 0, 1920, 1080, std::nullopt), mon(0, 0, 1920, 1080, std::nullopt)},
+                  mon(0, 0, 1920, 1080, std::nullopt),
+                  {"1920×1080 (주)", "1920×1080"}},
+        LabelCase{"UnnamedPrimaryMatchingNoMonitor",
+                  {mon(0, 0, 1920, 1080, std::nullopt), mon(1920, 0, 1280, 1024, std::nullopt)},
+                  mon(5, 5, 100, 100, std::nullopt),
+                  {"1920×1080", "1280×1024"}},
+        LabelCase{"GivenNameLikeANumberIsNotTheUnnamedOne",
+                  {mon(0, 0, 1920, 1080, "모니터 2"), mon(1920, 0, 1280, 1024, std::nullopt)},
+                  mon(1920, 0, 1280, 1024, std::nullopt),
+                  {"1920×1080", "1280×1024 (주)"}},
+        LabelCase{"NamedPrimaryLikeANumber",
+                  {mon(0, 0, 1920, 1080, "모니터 2"), mon(1920, 0, 1280, 1024, std::nullopt)},
+                  mon(0, 0, 1920, 1080, "모니터 2"),
+                  {"1920×1080 (주)", "1280×1024"}},
         LabelCase{"AbsentAndPresentDiffer",
                   {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
                   mon(1280, 0, 1024, 768, "VGA"),
@@ -56,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"NoMonitors", {}, kMain, {}},
         LabelCase{"ZeroAndHugeSizes", {mon(0, 0, 0, 4294967295u, "z")}, std::nullopt, {"0×4294967295"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(UnnamedMonitorName, IsTheMonitorsNumberFromOne) {
+  EXPECT_EQ(unnamedMonitorName(0), "모니터 1");
+  EXPECT_EQ(unnamedMonitorName(1), "모니터 2");
+}
 
 TEST(DisplaysToJson, KeysInOrderAndUtf8AsIs) {
   auto json = displaysToJson(listDisplays({kLeft, kMain}, kMain));
@@ -109,6 +135,40 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"Empty", {}, 0, std::nullopt},
         PlaceCase{"EmptyOutOfRange", {}, 7, std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A window shown again after its monitor went away: reachable only when a
+// grip-sized part of it lies on one monitor.
+TEST(ReachableOnMonitors, Table) {
+  const std::vector<Monitor> two{kMain, kLeft};  // 0..2560 × 0..1440 and -1920..0 × 0..1080
+  struct Row {
+    const char* name;
+    Placement window;
+    std::vector<Monitor> monitors;
+    bool reachable;
+  } rows[] = {
+      {"inside", {100, 100, 1180, 860}, two, true},
+      {"on the left monitor", {-1800, 50, 1180, 860}, two, true},
+      {"right of every monitor", {2600, 50, 1180, 860}, two, false},
+      {"a sliver of 63 pixels", {2560 - 63, 50, 1180, 860}, two, false},
+      {"64 pixels on the edge", {2560 - 64, 50, 1180, 860}, two, true},
+      {"64 pixels high at the bottom", {100, 1440 - 64, 1180, 860}, two, true},
+      {"below the left monitor, beside the main one", {-1800, 1100, 1000, 300}, two, false},
+      {"straddling, 40 pixels on each", {-40, 1100 - 40, 80, 80}, {kLeft}, false},
+      {"a small window wholly on", {10, 10, 20, 20}, two, true},
+      {"no monitors", {0, 0, 100, 100}, {}, false},
+      {"empty window", {10, 10, 0, 0}, two, false},
+      {"far away, no overflow", {2147483000, 2147483000, 4294967295u, 4294967295u}, two, false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(reachableOnMonitors(r.window, r.monitors), r.reachable) << r.name;
+}
+
+TEST(CentredOn, KeepsTheCornerOnTheMonitor) {
+  auto p = centredOn(kLeft, 1180, 860);
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(-1920 + 370, 110));
+  EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(1180u, 860u));
+  p = centredOn(kMain, 4000, 3000);  // larger than the monitor
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(0, 0));
+}
 
 }  // namespace
 }  // namespace qorvane

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -276,6 +277,34 @@ TEST_F(ShellTest, OutOfRangeIndexIsStoredAndPlacesOnTheFirstMonitor) {
   EXPECT_EQ(windowOps(), (Log{"monitors overlay", "move 0,0", "resize 2560x1440", "show"}));
 }
 
+// A monitor taken away while the overlay lies on it: the overlay goes to the
+// first monitor, and back to its own when it returns; the index stays.
+TEST_F(ShellTest, MonitorChangesPlaceAnOpenOverlayAgainOnTheStoredIndex) {
+  shell.overlaySetEnabled(true);
+  shell.overlaySetDisplay(1);
+  const auto change = [&](std::vector<Monitor> list) {
+    platform.runOnMain([&] {
+      platform.monitorList = list;
+      shell.onMonitorsChanged();
+    });
+    return platform.overlayGeometry();
+  };
+  Placement g = change({kLeft});
+  EXPECT_EQ(std::make_tuple(g.x, g.y, g.width, g.height), std::make_tuple(-1920, 0, 1920u, 1080u));
+  EXPECT_EQ(shell.overlayState().index(), 1u);
+  g = change({kLeft, kMain});
+  EXPECT_EQ(std::make_tuple(g.x, g.y, g.width, g.height), std::make_tuple(0, 0, 2560u, 1440u));
+
+  platform.clearLog();
+  change({});  // no monitor at all: the window stays where it is
+  EXPECT_EQ(windowOps(), (Log{"monitors overlay"}));
+
+  shell.overlaySetEnabled(false);
+  platform.clearLog();
+  change({kMain});  // no overlay: nothing to place
+  EXPECT_EQ(windowOps(), Log{});
+}
+
 TEST_F(ShellTest, FailedMonitorQueryLeavesGeometryButStillShows) {
   platform.monitorsFail = true;
   shell.overlaySetEnabled(true);
@@ -315,7 +344,8 @@ TEST_F(ShellTest, GetDisplaysCases) {
       {"query fails", true, true, {kLeft, kMain}, kMain, "[]"},
       {"no primary", true, false, {kMain, kLeft}, std::nullopt,
        R"j([{"index":0,"label":"2560×1440"},{"index":1,"label":"1920×1080"}])j"},
-      {"absent names", true, false, {kTall}, Monitor{0, 0, 1, 1, std::nullopt}, R"j([{"index":0,"label":"1080×1920 (주)"}])j"},
+      {"unnamed monitors", true, false, {kTall, Monitor{0, 0, 1080, 1920, std::nullopt}}, kTall,
+       R"j([{"index":0,"label":"1080×1920 (주)"},{"index":1,"label":"1080×1920"}])j"},
   };
   for (const auto& r : rows) {
     platform.runOnMain([&] {

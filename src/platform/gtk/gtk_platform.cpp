@@ -125,6 +125,9 @@ bool GtkPlatform::createMainWindow(GdkPixbuf* icon, std::string& error) {
   g_signal_connect(window, "destroy", G_CALLBACK(onMainDestroyed), this);
 
   webkit_web_view_load_uri(mainView_, std::string(kStartUrl).c_str());
+  if (GdkScreen* screen = gtk_widget_get_screen(window)) {
+    g_signal_connect(screen, "monitors-changed", G_CALLBACK(onMonitorsChanged), this);
+  }
   if (startHidden_) {
     // Hidden in the tray: the page loads and runs; the window waits to be shown.
     gtk_widget_show(GTK_WIDGET(mainView_));
@@ -161,7 +164,21 @@ void GtkPlatform::onMainDestroyed(GtkWidget*, gpointer data) {
 void GtkPlatform::showMainWindow() {
   if (!mainWindow_) return;
   if (!gtk_widget_get_visible(GTK_WIDGET(mainWindow_)) && hiddenPosition_) {
-    gtk_window_move(mainWindow_, hiddenPosition_->first, hiddenPosition_->second);
+    // Back where it was hidden, unless that place has left every monitor (one
+    // unplugged meanwhile): then in the middle of the primary monitor.
+    int x = hiddenPosition_->first, y = hiddenPosition_->second, w = 0, h = 0;
+    gtk_window_get_size(mainWindow_, &w, &h);
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(mainWindow_)));
+    const Placement rect{x * scale, y * scale, static_cast<std::uint32_t>(std::max(0, w * scale)),
+                         static_cast<std::uint32_t>(std::max(0, h * scale))};
+    const auto list = monitors(MonitorSource::MainWindow);
+    if (list && !list->empty() && !reachableOnMonitors(rect, *list)) {
+      const Monitor target = primaryMonitor().value_or(list->front());
+      const Placement centred = centredOn(target, rect.width, rect.height);
+      x = physicalToLogicalPosition(centred.x, scale);
+      y = physicalToLogicalPosition(centred.y, scale);
+    }
+    gtk_window_move(mainWindow_, x, y);
   }
   hiddenPosition_.reset();
   gtk_widget_show(GTK_WIDGET(mainWindow_));
@@ -218,6 +235,18 @@ std::optional<std::vector<Monitor>> GtkPlatform::monitors(MonitorSource source) 
     if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) list.push_back(toMonitor(monitor));
   }
   return list;
+}
+
+// One change of the screen arrives as several signals (an output off, the
+// screen's size): the shell hears of them once, after they have settled.
+void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  if (self->monitorsChangePending_ || !self->shell_) return;
+  self->monitorsChangePending_ = true;
+  self->postToMain([self] {
+    self->monitorsChangePending_ = false;
+    self->shell_->onMonitorsChanged();
+  });
 }
 
 std::optional<Monitor> GtkPlatform::primaryMonitor() {

@@ -117,6 +117,7 @@ class GtkPlatform final : public Platform {
   WebKitSettings* createSettings();
 
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static void onMonitorsChanged(GdkScreen*, gpointer self);
   static void onMainDestroyed(GtkWidget*, gpointer self);
   static void onOverlayDestroyed(GtkWidget*, gpointer self);
   static gboolean onIpcMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer data);
@@ -154,6 +155,7 @@ class GtkPlatform final : public Platform {
   // which has to end before the program can).
   GtkDialog* activeChooser_ = nullptr;
   bool quitting_ = false;
+  bool monitorsChangePending_ = false;
   // Where the main window was when it was hidden, to show it there again.
   std::optional<std::pair<int, int>> hiddenPosition_;
 

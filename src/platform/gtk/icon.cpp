@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <gdk/gdk.h>
-#include <glib/gstdio.h>
 
 #include <cmath>
 
@@ -41,12 +40,6 @@ GdkPixbuf* createAppIcon() {
 
   owned.reset();
   return gdk_pixbuf_get_from_surface(surface.get(), 0, 0, kIconSize, kIconSize);
-}
-
-bool writeAppIconPng(GdkPixbuf* icon, const std::string& dir, const std::string& name) {
-  if (!icon || g_mkdir_with_parents(dir.c_str(), 0700) != 0) return false;
-  std::string path = dir + "/" + name + ".png";
-  return gdk_pixbuf_save(icon, path.c_str(), "png", nullptr, nullptr);
 }
 
 }  // namespace qorvane::gtk

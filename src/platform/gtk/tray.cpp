@@ -1,9 +1,6 @@
 #include "tray.h"
 
-#include <libayatana-appindicator/app-indicator.h>
-
 #include "app_info.h"
-#include "icon.h"
 
 namespace qorvane::gtk {
 
@@ -12,6 +9,9 @@ namespace {
 constexpr char kOpenText[] = "열기";
 constexpr char kQuitText[] = "종료";
 constexpr char kMenuIdKey[] = "qorvane-menu-id";
+// Ids of the entries in the exported menu (0 is its root).
+constexpr int kOpenEntry = 1;
+constexpr int kQuitEntry = 2;
 
 // Whether a StatusNotifierItem host is registered on the session bus. Never
 // starts a service and waits at most half a second.
@@ -23,14 +23,14 @@ bool statusNotifierHostPresent() {
       g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr));
   if (!reply) return false;
-  GVariant* rawInner = nullptr;
-  g_variant_get(reply.get(), "(v)", &rawInner);
-  GVariantPtr inner(rawInner);
-  return inner && g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner.get());
+  GVariantPtr boxed(g_variant_get_child_value(reply.get(), 0));
+  GVariantPtr inner(g_variant_get_variant(boxed.get()));
+  return g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner.get());
 }
 
 GtkWidget* menuItem(const char* text, TrayMenuId id) {
   GtkWidget* item = gtk_menu_item_new_with_label(text);
+  if (!item) return nullptr;
   g_object_set_data(G_OBJECT(item), kMenuIdKey, GINT_TO_POINTER(static_cast<int>(id) + 1));
   gtk_widget_show(item);
   return item;
@@ -40,52 +40,64 @@ GtkWidget* menuItem(const char* text, TrayMenuId id) {
 
 std::unique_ptr<Tray> Tray::create(Shell& shell, GdkPixbuf* icon, std::string& error) {
   std::unique_ptr<Tray> tray(new Tray(shell));
-  tray->openItem_ = menuItem(kOpenText, TrayMenuId::Open);
-  tray->quitItem_ = menuItem(kQuitText, TrayMenuId::Quit);
-  tray->menu_ = ownWidget(gtk_menu_new());
-  if (!tray->menu_ || !tray->openItem_ || !tray->quitItem_) {
+  if (icon) tray->icon_.reset(GDK_PIXBUF(g_object_ref(icon)));
+  GtkWidget* menu = gtk_menu_new();
+  if (!menu) {
     error = "the tray menu could not be created";
     return nullptr;
   }
-  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_.get()), tray->openItem_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_.get()), tray->quitItem_);
+  tray->menu_ = ownWidget(menu);
+  tray->openItem_ = menuItem(kOpenText, TrayMenuId::Open);
+  tray->quitItem_ = menuItem(kQuitText, TrayMenuId::Quit);
+  if (!tray->openItem_ || !tray->quitItem_) {
+    error = "the tray menu could not be created";
+    return nullptr;
+  }
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), tray->openItem_);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), tray->quitItem_);
   g_signal_connect(tray->openItem_, "activate", G_CALLBACK(onMenuActivate), tray.get());
   g_signal_connect(tray->quitItem_, "activate", G_CALLBACK(onMenuActivate), tray.get());
 
-  const std::string title(kProductName);
-  if (statusNotifierHostPresent()) {
-    // The host asks for the icon by name; give it a theme folder with our image.
-    const std::string iconDir = std::string(g_get_user_cache_dir()) + "/qorvane/tray-icons";
-    const bool iconWritten = writeAppIconPng(icon, iconDir, "qorvane-tray");
-    AppIndicator* indicator = app_indicator_new("qorvane", iconWritten ? "qorvane-tray" : "application-x-executable",
-                                                APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (indicator) {
-      if (iconWritten) app_indicator_set_icon_theme_path(indicator, iconDir.c_str());
-      app_indicator_set_title(indicator, title.c_str());
-      tray->indicator_.reset(G_OBJECT(indicator));
-      app_indicator_set_menu(indicator, GTK_MENU(tray->menu_.get()));
-      app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-      tray->kind_ = Kind::StatusNotifier;
-      return tray;
-    }
-  }
+  // The item on the session bus. It follows the watcher on its own; while no
+  // host shows it, the legacy icon stands in (and hides again once one does).
+  Tray* self = tray.get();
+  StatusNotifierItem::Handlers handlers;
+  handlers.activate = [self] { self->shell_.onTrayEvent(TrayEvent::LeftRelease); };
+  handlers.menuEntry = [self](int id) {
+    self->shell_.onTrayMenu(id == kOpenEntry ? TrayMenuId::Open : id == kQuitEntry ? TrayMenuId::Quit : TrayMenuId::Other);
+  };
+  handlers.contextMenu = [self](int x, int y) { self->popupMenuAt(x, y); };
+  handlers.hostChanged = [self](bool shown) { self->showStatusIcon(!shown); };
+  tray->item_ = StatusNotifierItem::create(icon, std::string(kProductName),
+                                           {{kOpenEntry, kOpenText}, {kQuitEntry, kQuitText}}, std::move(handlers));
 
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  tray->statusIcon_.reset(icon ? gtk_status_icon_new_from_pixbuf(icon) : gtk_status_icon_new());
-  GtkStatusIcon* statusIcon = tray->statusIcon_.get();
-  if (!statusIcon) {
+  // At start the host is asked directly, so a desktop with one never sees the
+  // legacy icon come and go.
+  if (!(tray->item_ && statusNotifierHostPresent()) && !tray->showStatusIcon(true)) {
     error = "the tray icon could not be created";
     return nullptr;
   }
-  gtk_status_icon_set_tooltip_text(statusIcon, title.c_str());
-  gtk_status_icon_set_title(statusIcon, title.c_str());
-  gtk_status_icon_set_name(statusIcon, "qorvane");
-  gtk_status_icon_set_visible(statusIcon, TRUE);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  g_signal_connect(statusIcon, "button-release-event", G_CALLBACK(onButtonRelease), tray.get());
-  g_signal_connect(statusIcon, "popup-menu", G_CALLBACK(onPopupMenu), tray.get());
-  tray->kind_ = Kind::StatusIcon;
   return tray;
+}
+
+bool Tray::showStatusIcon(bool visible) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (!statusIcon_) {
+    if (!visible) return true;
+    statusIcon_.reset(icon_ ? gtk_status_icon_new_from_pixbuf(icon_.get()) : gtk_status_icon_new());
+    if (!statusIcon_) return false;
+    const std::string title(kProductName);
+    gtk_status_icon_set_tooltip_text(statusIcon_.get(), title.c_str());
+    gtk_status_icon_set_title(statusIcon_.get(), title.c_str());
+    gtk_status_icon_set_name(statusIcon_.get(), "qorvane");
+    g_signal_connect(statusIcon_.get(), "button-release-event", G_CALLBACK(onButtonRelease), this);
+    g_signal_connect(statusIcon_.get(), "popup-menu", G_CALLBACK(onPopupMenu), this);
+  }
+  if (static_cast<bool>(gtk_status_icon_get_visible(statusIcon_.get())) != visible) {
+    gtk_status_icon_set_visible(statusIcon_.get(), visible);
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return true;
 }
 
 std::vector<std::string> Tray::menuLabels() const {
@@ -98,14 +110,12 @@ std::vector<std::string> Tray::menuLabels() const {
 }
 
 std::string Tray::tooltip() const {
-  if (statusIcon_) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GCharPtr text(gtk_status_icon_get_tooltip_text(statusIcon_.get()));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return text ? text.get() : "";
-  }
-  const char* title = indicator_ ? app_indicator_get_title(APP_INDICATOR(indicator_.get())) : nullptr;
-  return title ? title : "";
+  if (kind() == Kind::StatusNotifier) return item_->title();
+  if (!statusIcon_) return "";
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GCharPtr text(gtk_status_icon_get_tooltip_text(statusIcon_.get()));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return text ? text.get() : "";
 }
 
 void Tray::onMenuActivate(GtkMenuItem* item, gpointer data) {
@@ -133,13 +143,34 @@ void Tray::onPopupMenu(GtkStatusIcon* icon, guint button, guint time, gpointer d
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+// A host that draws no menu of its own asks the item for one at a point of the
+// screen: the same menu opens there.
+void Tray::popupMenuAt(int x, int y) {
+  popupX_ = x;
+  popupY_ = y;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_menu_popup(
+      GTK_MENU(menu_.get()), nullptr, nullptr,
+      [](GtkMenu*, gint* px, gint* py, gboolean* pushIn, gpointer data) {
+        auto* self = static_cast<Tray*>(data);
+        *px = self->popupX_;
+        *py = self->popupY_;
+        *pushIn = TRUE;  // kept on the screen
+      },
+      this, 0, gtk_get_current_event_time());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 void Tray::activateMenuEntry(TrayMenuId id) {
   GtkWidget* item = id == TrayMenuId::Open ? openItem_ : id == TrayMenuId::Quit ? quitItem_ : nullptr;
   if (item) gtk_menu_item_activate(GTK_MENU_ITEM(item));
 }
 
 void Tray::leftButtonReleased() {
-  if (!statusIcon_) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const bool statusIconShown = statusIcon_ && gtk_status_icon_get_visible(statusIcon_.get());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!statusIconShown) {
     shell_.onTrayEvent(TrayEvent::LeftRelease);
     return;
   }
