@@ -202,7 +202,7 @@ export function MainScreen() {
     <div class="progress-grid">
       <span class="pg-label">전체</span>
       <div class="pg-bar">
-        <div class="pg-fill" style={{ width: `${totals.pct}%` }} />
+        <div class="pg-fill bar-fill" style={{ '--pct': `${totals.pct}%` } as JSX.CSSProperties} />
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.done}/${totals.total} (${totals.pct}%)`}</span>
@@ -221,7 +221,7 @@ export function MainScreen() {
 
       <span class="pg-label">일일</span>
       <div class="pg-bar daily">
-        <div class="pg-fill" style={{ width: `${totals.daily.pct}%` }} />
+        <div class="pg-fill bar-fill" style={{ '--pct': `${totals.daily.pct}%` } as JSX.CSSProperties} />
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.daily.done}/${totals.daily.total} (${totals.daily.pct}%)`}</span>
