@@ -103,9 +103,27 @@ export function MainScreen() {
     };
   }, [store]);
 
+  // The countdowns redraw every minute while the page is shown; a window hidden in
+  // the tray does no drawing work, and redraws at once when it is shown again.
   useEffect(() => {
-    const timer = setInterval(() => setTick((t) => t + 1), REDRAW_MS);
-    return () => clearInterval(timer);
+    const redraw = () => setTick((t) => t + 1);
+    let timer: ReturnType<typeof setInterval> | undefined;
+    const follow = () => {
+      clearInterval(timer);
+      timer = undefined;
+      if (document.hidden) return;
+      timer = setInterval(redraw, REDRAW_MS);
+    };
+    const onVisibility = () => {
+      follow();
+      if (!document.hidden) redraw();
+    };
+    follow();
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
   }, []);
 
   const settings = doc.settings;
