@@ -78,7 +78,14 @@ export {
   shownDailyContent,
   shownName,
 } from './reading';
-export { effectiveOverlayConfig, readStoredDocument, storedFigures, type OverlayFigures } from './stored';
+export {
+  effectiveOverlayConfig,
+  parseStoredText,
+  readStoredDocument,
+  readStoredText,
+  storedFigures,
+  type OverlayFigures,
+} from './stored';
 export { cappedCount, finiteOr, numberOr, sortedByOrder, textOf, textOr } from './util';
 export { hexToRgba } from './color';
 export {

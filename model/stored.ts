@@ -7,19 +7,35 @@ import type { Character, OverlayConfig, StateDocument, StorageLike, UnearnedGold
 import { isRecord, sortedByOrder, textOf } from './util';
 
 /**
+ * The text stored under the document's key, or null when there is no storage,
+ * nothing or an empty text is stored, or the storage cannot be read.
+ */
+export function readStoredText(storage: Pick<StorageLike, 'getItem'> | null | undefined): string | null {
+  try {
+    const text = storage ? storage.getItem(STORAGE_KEY) : null;
+    return typeof text === 'string' && text !== '' ? text : null;
+  } catch {
+    return null;
+  }
+}
+
+/** A stored text as parsed JSON, or null for no text or a text that is not JSON. */
+export function parseStoredText(text: string | null): unknown {
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+/**
  * The stored document as parsed JSON, or null when there is no storage, nothing or
  * an empty text is stored, the storage cannot be read or the text is not JSON. No
  * normalising: the value is as stored.
  */
 export function readStoredDocument(storage: Pick<StorageLike, 'getItem'> | null | undefined): unknown {
-  try {
-    if (!storage) return null;
-    const text = storage.getItem(STORAGE_KEY);
-    if (text === null || text === undefined || text === '') return null;
-    return JSON.parse(text);
-  } catch {
-    return null;
-  }
+  return parseStoredText(readStoredText(storage));
 }
 
 /** The default overlay configuration overlaid field by field with the stored `settings.overlay`. */

@@ -1,4 +1,5 @@
-import { memo } from 'preact/compat';
+import { memo } from './memo';
+import type { JSX } from 'preact';
 import {
   bracketForLevel,
   cardTaskGroups,
@@ -127,7 +128,7 @@ function CharacterCardView(props: CharacterCardProps) {
 
       <div class="cc-progress">
         <div class="cc-bar">
-          <div class="cc-fill" style={{ width: `${pr.pct}%` }} />
+          <div class="cc-fill bar-fill" style={{ '--pct': `${pr.pct}%` } as JSX.CSSProperties} />
         </div>
         <span class="cc-figures">{`${pr.done}/${pr.total} (${pr.pct}%)`}</span>
       </div>

@@ -335,6 +335,33 @@ describe('MainScreen clock', () => {
     expect(pills()).toEqual(['23시간 59분', '6일 23시간 59분']);
   });
 
+  it('stops redrawing while the page is hidden and redraws at once when shown again', () => {
+    at('2025-01-01T05:50:30+09:00');
+    let hidden = false;
+    const spy = vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden);
+    try {
+      render(<MainScreen />);
+      expect(pills()[0]).toBe('0시간 9분');
+      hidden = true;
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+        vi.advanceTimersByTime(180_000);
+      });
+      expect(pills()[0]).toBe('0시간 9분');
+      hidden = false;
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      expect(pills()[0]).toBe('0시간 6분');
+      act(() => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(pills()[0]).toBe('0시간 5분');
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
   it.each([
     { what: 'Saturday game day', iso: '2025-01-04T12:00:00+09:00', labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'], marks: ['', 'partial', 'done', ''] },
     { what: 'Saturday before 06:00 is still Friday', iso: '2025-01-04T03:00:00+09:00', labels: ['모험섬', '모험섬', '모험섬'], marks: ['', 'done', ''] },

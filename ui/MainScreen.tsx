@@ -105,9 +105,27 @@ export function MainScreen() {
     };
   }, [store]);
 
+  // The countdowns redraw every minute while the page is shown; a window hidden in
+  // the tray does no drawing work, and redraws at once when it is shown again.
   useEffect(() => {
-    const timer = setInterval(() => setTick((t) => t + 1), REDRAW_MS);
-    return () => clearInterval(timer);
+    const redraw = () => setTick((t) => t + 1);
+    let timer: ReturnType<typeof setInterval> | undefined;
+    const follow = () => {
+      clearInterval(timer);
+      timer = undefined;
+      if (document.hidden) return;
+      timer = setInterval(redraw, REDRAW_MS);
+    };
+    const onVisibility = () => {
+      follow();
+      if (!document.hidden) redraw();
+    };
+    follow();
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
   }, []);
 
   // Reminders before the resets: looked for every minute and when the window
@@ -233,7 +251,7 @@ export function MainScreen() {
     <div class="progress-grid">
       <span class="pg-label">전체</span>
       <div class="pg-bar">
-        <div class="pg-fill" style={{ width: `${totals.pct}%` }} />
+        <div class="pg-fill bar-fill" style={{ '--pct': `${totals.pct}%` } as JSX.CSSProperties} />
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.done}/${totals.total} (${totals.pct}%)`}</span>
@@ -252,7 +270,7 @@ export function MainScreen() {
 
       <span class="pg-label">일일</span>
       <div class="pg-bar daily">
-        <div class="pg-fill" style={{ width: `${totals.daily.pct}%` }} />
+        <div class="pg-fill bar-fill" style={{ '--pct': `${totals.daily.pct}%` } as JSX.CSSProperties} />
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.daily.done}/${totals.daily.total} (${totals.daily.pct}%)`}</span>

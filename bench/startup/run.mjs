@@ -5,16 +5,19 @@
 //    through a beacon the page server adds to the same page;
 //  - peak RSS of the whole process tree (UI, web and network processes), sampled
 //    every 50 ms from the start until one second after the first paint;
-//  - CPU time of the program's process tree over 60 s of idling with the overlay
-//    on (QORVANE_BENCH_IDLE_SECONDS changes the span; 0 skips it).
+//  - RSS, PSS and USS of the whole process tree (from smaps_rollup) and its CPU
+//    time over 60 s of idling, in one run: the main window open; hidden in the
+//    tray; shown again with 60 characters stored and the overlay on; and
+//    MiniBrowser on the same page served over HTTP (QORVANE_BENCH_IDLE_SECONDS
+//    changes the idle span; 0 skips this part).
 // Every run starts with fresh HOME/XDG directories (no cache, no stored data).
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import '../../scripts/ts-register.mjs';
 
 const { Desktop, TESTABLE_BINARY, sleep } = await import('../../e2e/desktop/harness.ts');
 const { serveWeb } = await import('../../e2e/support/static-server.ts');
-const { CLOCK_TICKS_PER_SECOND, treeCpuTicks, treeRssKiB } = await import('../../e2e/support/process-tree.ts');
+const { CLOCK_TICKS_PER_SECOND, processTree, treeRssKiB } = await import('../../e2e/support/process-tree.ts');
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const RUNS = Math.max(1, Number(process.argv[2] ?? 5));
@@ -27,6 +30,33 @@ function sampler(pid) {
   const sample = () => (peak = Math.max(peak, treeRssKiB(pid) * 1024));
   const timer = setInterval(sample, 50);
   return { stop: () => (clearInterval(timer), sample(), peak) };
+}
+
+/** RSS, PSS and USS (private clean + dirty) of the tree below `pid`, in bytes, from smaps_rollup. */
+function treeMemory(pid) {
+  const total = { rss: 0, pss: 0, uss: 0 };
+  for (const p of processTree(pid)) {
+    try {
+      const text = readFileSync(`/proc/${p.pid}/smaps_rollup`, 'utf8');
+      const kb = (name) => Number(text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0) * 1024;
+      total.rss += kb('Rss');
+      total.pss += kb('Pss');
+      total.uss += kb('Private_Clean') + kb('Private_Dirty');
+    } catch {}
+  }
+  return total;
+}
+
+/** Idle CPU of the tree over `seconds`, in % of one core, and each process's share. */
+async function idleCpu(pid, seconds) {
+  const ticks = () => new Map(processTree(pid).map((p) => [`${p.name}[${p.pid}]`, p.cpuTicks]));
+  const before = ticks();
+  const t0 = Date.now();
+  await sleep(seconds * 1000);
+  const after = ticks();
+  const share = (t) => (100 * t) / CLOCK_TICKS_PER_SECOND / ((Date.now() - t0) / 1000);
+  const used = [...after].map(([name, t]) => [name, t - (before.get(name) ?? 0)]);
+  return { share: share(used.reduce((sum, [, t]) => sum + t, 0)), parts: used.map(([name, t]) => `${name} ${share(t).toFixed(3)}`) };
 }
 
 /** HOME and XDG folders of one run, new and empty. */
@@ -102,23 +132,85 @@ async function measureMini(desktop, run) {
   }
 }
 
-// ---- idle CPU with the overlay on ------------------------------------------------------------
-async function measureIdleCpu(desktop, seconds, overlay = true) {
-  const program = await desktop.launch({ env: freshHome(desktop.root, `idle-${overlay ? 'on' : 'off'}`) });
+// ---- memory and idle CPU ------------------------------------------------------------------
+// 60 characters of three brackets, each with its bracket's raids and the common
+// tasks, some of them done: what a large account stores.
+function sixtyCharacters() {
+  const raids = [
+    ['1700', ['지평 1단', '4막 노말', '3막 하드']],
+    ['1680', ['3막 노말', '2막 노말', '1막 하드']],
+    ['1640', ['서막 하드', '베히모스', '카멘 하드']],
+  ];
+  const characters = [];
+  const progress = {};
+  for (let i = 0; i < 60; i++) {
+    const [level, names] = raids[i % 3];
+    const id = `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
+    const enabled = ['chaos', 'guardian', 'milestone', 'abyss-dungeon', ...names.map((r) => `raid:${r}`)];
+    characters.push({ id, name: `캐릭${i + 1}`, server: '', cls: '', itemLevel: level, enabled, earnsGold: i < 6, visible: true, collapsed: false, order: i });
+    progress[id] = i % 2 ? { chaos: 1 } : {};
+  }
+  return JSON.stringify({ characters, progress, settings: { overlayEnabled: false } });
+}
+
+/**
+ * Our program in one run: memory with the main window open, hidden in the tray
+ * (with the idle CPU there, overlay off), then shown with 60 characters and the
+ * overlay on (with the idle CPU there).
+ */
+async function measureFootprint(desktop, seconds) {
+  const program = await desktop.launch({ env: freshHome(desktop.root, 'footprint') });
+  const pid = program.process.pid;
   try {
     await program.waitPainted(120_000);
-    if (overlay) await program.eval('return await window.desktop.setOverlayEnabled(true);');
-    await sleep(3000); // let the overlay page load and settle
-    const before = treeCpuTicks(program.process.pid);
-    const t0 = Date.now();
-    await sleep(seconds * 1000);
-    const ticks = treeCpuTicks(program.process.pid) - before;
-    const elapsed = (Date.now() - t0) / 1000;
-    return { cpuSeconds: ticks / CLOCK_TICKS_PER_SECOND, elapsed };
+    const out = {};
+    await sleep(3000);
+    out.open = treeMemory(pid);
+    await program.requestClose(); // closes to the tray
+    await sleep(3000);
+    out.hidden = treeMemory(pid);
+    out.hiddenCpu = await idleCpu(pid, seconds);
+    out.hiddenAfter = treeMemory(pid);
+    await program.tray('menu-open');
+    const seed = `localStorage.setItem('qet-homework-v1', ${JSON.stringify(sixtyCharacters())}); location.reload();`;
+    await Promise.race([program.eval(seed).catch(() => null), sleep(3000)]);
+    await sleep(8000); // the reloaded page settles and the old one is collected
+    out.mainSixty = treeMemory(pid);
+    await program.eval('return await window.desktop.setOverlayEnabled(true);');
+    await sleep(8000); // the overlay page loads and settles
+    out.overlay = treeMemory(pid);
+    out.overlayCpu = await idleCpu(pid, seconds);
+    return out;
   } finally {
     await program.tray('menu-quit').catch(() => null);
     await program.process.waitExit(10_000).catch(() => null);
     await program.stop();
+  }
+}
+
+/** MiniBrowser on the same page over HTTP: memory after it settles, then its idle CPU. */
+async function measureMiniFootprint(desktop, seconds) {
+  let painted;
+  const server = await serveWeb(undefined, {
+    page: (html) => html.replace('</body>', `${BEACON}</body>`),
+    handle: (req, res) => {
+      if (req.url !== '/__painted') return false;
+      painted ??= nowNs();
+      res.writeHead(204).end();
+      return true;
+    },
+  });
+  const browser = await desktop.spawnTool(MINIBROWSER, [server.url], { env: freshHome(desktop.root, 'mini-footprint') });
+  try {
+    const deadline = Date.now() + 120_000;
+    while (painted === undefined && Date.now() < deadline) await sleep(50);
+    await sleep(3000);
+    const memory = treeMemory(browser.pid);
+    const cpu = await idleCpu(browser.pid, seconds);
+    return { memory, cpu };
+  } finally {
+    await browser.kill();
+    await server.close();
   }
 }
 
@@ -163,15 +255,32 @@ async function main() {
     }
     const idleSeconds = Number(process.env.QORVANE_BENCH_IDLE_SECONDS ?? 60);
     if (idleSeconds > 0) {
-      const share = (m) => (100 * m.cpuSeconds) / m.elapsed;
-      const idle = await measureIdleCpu(desktop, idleSeconds);
-      console.log(
-        `idle with the overlay on: ${idle.cpuSeconds.toFixed(2)} s CPU over ${idle.elapsed.toFixed(0)} s ` +
-          `(${share(idle).toFixed(1)} % of one core, whole process tree)`,
-      );
-      const quiet = await measureIdleCpu(desktop, idleSeconds, false);
-      console.log(`idle with the overlay off: ${quiet.cpuSeconds.toFixed(2)} s CPU over ${quiet.elapsed.toFixed(0)} s (${share(quiet).toFixed(1)} %)`);
-      console.log(`BENCH\tidle CPU over ${idleSeconds} s, overlay on\t${share(idle)}\tthe same with the overlay off\t${share(quiet)}\t% of a core`);
+      const f = await measureFootprint(desktop, idleSeconds);
+      const m = existsSync(MINIBROWSER) ? await measureMiniFootprint(desktop, idleSeconds) : null;
+      console.log(`\nmemory of the process tree (MiB) and idle CPU over ${idleSeconds} s (% of one core), one run`);
+      console.log(`${pad('state', 40)} ${pad('RSS', 6)} ${pad('PSS', 6)} ${pad('USS', 6)} ${pad('idle CPU', 9)}`);
+      const row = (name, mem, cpu) =>
+        console.log(
+          `${pad(name, 40)} ${pad(mb(mem.rss), 6)} ${pad(mb(mem.pss), 6)} ${pad(mb(mem.uss), 6)} ` +
+            (cpu ? `${pad(cpu.share.toFixed(3), 9)}  (${cpu.parts.join(', ')})` : ''),
+        );
+      row('main window open', f.open);
+      row('hidden in the tray', f.hidden);
+      row(`hidden in the tray, after ${idleSeconds} s`, f.hiddenAfter, f.hiddenCpu);
+      row('main window, 60 characters', f.mainSixty);
+      row('+ overlay on', f.overlay, f.overlayCpu);
+      if (m) row('MiniBrowser, same page', m.memory, m.cpu);
+      const MiB = 1048576;
+      if (m) {
+        console.log(`BENCH\tPSS of the tree, main window open\t${f.open.pss / MiB}\tMiniBrowser on the same page\t${m.memory.pss / MiB}\tMiB`);
+        console.log(`BENCH\tUSS of the tree, main window open\t${f.open.uss / MiB}\tMiniBrowser on the same page\t${m.memory.uss / MiB}\tMiB`);
+        console.log(`BENCH\tPSS of the tree, hidden in the tray\t${f.hiddenAfter.pss / MiB}\tMiniBrowser on the same page\t${m.memory.pss / MiB}\tMiB`);
+      }
+      console.log(`BENCH\tPSS the overlay adds, 60 chars\t${(f.overlay.pss - f.mainSixty.pss) / MiB}\tthe main window with 60 chars\t${f.mainSixty.pss / MiB}\tMiB`);
+      if (m) {
+        console.log(`BENCH\tidle CPU, hidden in the tray, overlay off\t${f.hiddenCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`);
+        console.log(`BENCH\tidle CPU, overlay on, 60 chars\t${f.overlayCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`);
+      }
     }
   } finally {
     await desktop.close();

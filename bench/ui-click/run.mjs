@@ -18,6 +18,12 @@ const CLICKS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 200;
 const WARMUP = 20;
 const KEY = 'qet-homework-v1';
 
+// The floor: one button that counts its clicks in its own text, on an otherwise
+// empty page. What the browser and this harness cost for any click and paint.
+const FLOOR =
+  '<!doctype html><meta charset="utf-8"><button class="char-card" data-task-id="floor" ' +
+  'onclick="this.textContent=String(Number(this.textContent)+1)">0</button>';
+
 // Every task of the catalog: the fixed ones and one per raid of the gold table.
 const FIXED = [
   'chaos', 'guardian', 'abyss-dungeon', 'milestone', 'paradise', 'hourglass', 'abyss-raid', 'epic-raid',
@@ -56,11 +62,15 @@ function stats(samples) {
 async function measure(browser, url, n) {
   const context = await browser.newContext({ viewport: { width: 1180, height: 860 }, locale: 'ko-KR' });
   const page = await context.newPage();
-  await page.addInitScript(([key, text]) => localStorage.setItem(key, text), [KEY, JSON.stringify(documentWith(n))]);
-  await page.goto(url);
+  const floor = n === 0; // the one-button page
+  if (floor) await page.setContent(FLOOR);
+  else {
+    await page.addInitScript(([key, text]) => localStorage.setItem(key, text), [KEY, JSON.stringify(documentWith(n))]);
+    await page.goto(url);
+  }
   await page.waitForSelector('.char-card');
   const cards = await page.$$eval('.char-card', (c) => c.length);
-  if (cards !== n) throw new Error(`expected ${n} cards, found ${cards}`);
+  if (cards !== Math.max(1, n)) throw new Error(`expected ${n} cards, found ${cards}`);
 
   // One listener after the card's own: it sees the event once the handler has run.
   await page.evaluate(() => {
@@ -77,13 +87,15 @@ async function measure(browser, url, n) {
 
   // Click the abyss dungeon (counts 1..14 then back to 0) of the first card and a
   // daily task of a card far down the grid, in turn.
-  const targets = [
-    page.locator('.char-card').nth(0).locator('[data-task-id="abyss-dungeon"]'),
-    page.locator('.char-card').nth(n - 1).locator('[data-task-id="chaos"]'),
-  ];
+  const targets = floor
+    ? [page.locator('.char-card')]
+    : [
+        page.locator('.char-card').nth(0).locator('[data-task-id="abyss-dungeon"]'),
+        page.locator('.char-card').nth(n - 1).locator('[data-task-id="chaos"]'),
+      ];
   const total = WARMUP + CLICKS;
   for (let i = 0; i < total; i++) {
-    await targets[i % 2].click();
+    await targets[i % targets.length].click();
     await page.waitForFunction((k) => window.__clickPaint.length >= k, i + 1);
   }
   const samples = (await page.evaluate(() => window.__clickPaint)).slice(WARMUP);
@@ -96,15 +108,18 @@ async function main() {
   const browser = await launchBrowser();
   try {
     const rows = [];
-    for (const n of [60, 6]) rows.push([n, await measure(browser, server.url, n)]);
+    for (const n of [60, 6, 0]) rows.push([n, await measure(browser, server.url, n)]);
     const f = (x) => x.toFixed(1).padStart(7);
     console.log(`task click → next paint, ${CLICKS} clicks each (ms), every task enabled on every character`);
     console.log('characters   median      p95      min      max');
-    for (const [n, s] of rows) console.log(`${String(n).padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
-    // Rows for the table of `make bench`: 60 characters against the 6-character case.
-    const [[, many], [, few]] = rows;
+    for (const [n, s] of rows) console.log(`${(n ? String(n) : 'one button').padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
+    // Rows for the table of `make bench`: 60 characters against the 6-character
+    // case and against the one-button floor.
+    const [[, many], [, few], [, floor]] = rows;
     console.log(`BENCH\ttask click → paint, 60 chars, median\t${many.median}\tthe 6-character case\t${few.median}\tms`);
     console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tthe 6-character case\t${few.p95}\tms`);
+    console.log(`BENCH\ttask click → paint, 60 chars, median\t${many.median}\tone-button page (floor)\t${floor.median}\tms`);
+    console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tone-button page (floor)\t${floor.p95}\tms`);
   } finally {
     await browser.close();
     await server.close();

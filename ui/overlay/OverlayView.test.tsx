@@ -454,7 +454,7 @@ describe('OverlayView reading', () => {
     expect(panel().style.boxShadow).toBe('none');
   });
 
-  it('parses the whole text on every read and never writes', () => {
+  it('reads the text on every read, parses and redraws only a changed text, and never writes', () => {
     vi.useFakeTimers();
     store(fixture());
     const get = vi.spyOn(Storage.prototype, 'getItem');
@@ -462,14 +462,46 @@ describe('OverlayView reading', () => {
     const remove = vi.spyOn(Storage.prototype, 'removeItem');
     const parse = vi.spyOn(JSON, 'parse');
     render(<OverlayView />);
+    const drawn = panel();
+    const seen: MutationRecord[] = [];
+    const watch = new MutationObserver((records) => seen.push(...records));
+    watch.observe(drawn.parentElement!, { subtree: true, childList: true, attributes: true, characterData: true });
     act(() => {
       vi.advanceTimersByTime(6000);
       window.dispatchEvent(new StorageEvent('storage', { key: KEY }));
     });
     expect(get.mock.calls.filter(([k]) => k === KEY)).toHaveLength(5);
-    expect(parse).toHaveBeenCalledTimes(5);
-    expect(set).not.toHaveBeenCalled();
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(watch.takeRecords().concat(seen)).toEqual([]);
+    expect(panel()).toBe(drawn);
+
+    const doc = fixture();
+    (doc.progress as Record<string, Record<string, number>>).a.chaos = 1;
+    store(doc);
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
+    expect(parse).toHaveBeenCalledTimes(2);
+    expect(stats()[1].value).toBe('4개');
+    act(() => {
+      vi.advanceTimersByTime(4000);
+    });
+    expect(parse).toHaveBeenCalledTimes(2);
+    watch.disconnect();
+    expect(set).toHaveBeenCalledTimes(1); // the test's own store() above
     expect(remove).not.toHaveBeenCalled();
+  });
+
+  it('reads an unchanged broken text once and keeps the empty panel', () => {
+    vi.useFakeTimers();
+    store('{oops');
+    const parse = vi.spyOn(JSON, 'parse');
+    render(<OverlayView />);
+    act(() => {
+      vi.advanceTimersByTime(6000);
+    });
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(stats()).toEqual([]);
   });
 
   it('stops its timer and its storage listener when it ends', () => {

@@ -6,7 +6,8 @@ import {
   formatGold,
   hexToRgba,
   numberOr,
-  readStoredDocument,
+  parseStoredText,
+  readStoredText,
   storedFigures,
   textOf,
   textOr,
@@ -129,13 +130,25 @@ export function OverlayPanel({ doc }: { doc: unknown }): JSX.Element {
   );
 }
 
-/** The overlay window's root view: reads at start, every two seconds and on storage changes. */
+/**
+ * The overlay window's root view: reads at start, every two seconds and on storage
+ * changes. A read whose text equals the previous one ends there: no parse, no
+ * redraw, so an idle overlay touches neither style nor layout.
+ */
 export function OverlayView() {
-  // A fresh wrapper on every read, so that every read draws the panel anew.
-  const [state, setState] = useState<{ doc: unknown }>(() => ({ doc: readStoredDocument(hostStorage()) }));
+  const [state, setState] = useState(() => {
+    const text = readStoredText(hostStorage());
+    return { text, doc: parseStoredText(text) };
+  });
 
   useEffect(() => {
-    const read = () => setState({ doc: readStoredDocument(hostStorage()) });
+    let last = state.text;
+    const read = () => {
+      const text = readStoredText(hostStorage());
+      if (text === last) return;
+      last = text;
+      setState({ text, doc: parseStoredText(text) });
+    };
     const timer = setInterval(read, OVERLAY_READ_INTERVAL_MS);
     window.addEventListener('storage', read);
     return () => {

@@ -1,5 +1,7 @@
 #include "gtk_platform.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -194,6 +196,8 @@ void GtkPlatform::hideMainWindow() {
     hiddenPosition_ = std::make_pair(x, y);
   }
   gtk_widget_hide(GTK_WIDGET(mainWindow_));
+  // Hand the heap pages the hidden window freed back to the system.
+  malloc_trim(0);
 }
 
 bool GtkPlatform::mainWindowExists() { return mainWindow_ != nullptr; }

@@ -119,7 +119,9 @@ bool GtkPlatform::createWebContext(std::string& error) {
     error = "the web context could not be created";
     return false;
   }
+  // One local page, never navigated away from: no page or resource caches to keep.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_spell_checking_enabled(context_.get(), FALSE);
 
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest, this, nullptr);
@@ -173,6 +175,22 @@ WebKitSettings* GtkPlatform::createSettings() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  // The interface is flat 2D boxes and text: drawn without the GPU compositor it
+  // looks the same and its web process holds far less memory. Engine features the
+  // page never uses are off, so nothing is set up for them.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_media_capabilities(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
   return settings;
 }
 
