@@ -82,9 +82,13 @@ describe('one store operation, 1,000 characters', () => {
   const store = new HomeworkStore({ storage: storedAccount(1000), focusTarget: { addEventListener() {}, removeEventListener() {} } });
   store.subscribe(() => {});
   const charId = store.state.characters[500].id;
-  bench('toggleTask', () => {
-    store.toggleTask(charId, 'abyss-dungeon');
-  }, { teardown: () => store.dispose() });
+  bench(
+    'toggleTask',
+    () => {
+      store.toggleTask(charId, 'abyss-dungeon');
+    },
+    { teardown: () => store.dispose() },
+  );
 });
 
 // The anchor for the figures above: parsing the same stored text and nothing else.

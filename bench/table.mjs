@@ -30,18 +30,42 @@ function modelRows(report) {
   const op = mean['one store operation, 1,000 characters / toggleTask'];
   const out = [];
   if (full(1000) && parse)
-    out.push({ figure: 'model: read + rollover + aggregates, 1,000 chars', ours: full(1000), anchor: 'JSON.parse of the same text', base: parse, unit: 'ms' });
+    out.push({
+      figure: 'model: read + rollover + aggregates, 1,000 chars',
+      ours: full(1000),
+      anchor: 'JSON.parse of the same text',
+      base: parse,
+      unit: 'ms',
+    });
   if (full(1000) && full(100))
-    out.push({ figure: 'model: the same, 1,000 chars', ours: full(1000), anchor: '10 × the 100-char figure (linear)', base: 10 * full(100), unit: 'ms' });
+    out.push({
+      figure: 'model: the same, 1,000 chars',
+      ours: full(1000),
+      anchor: '10 × the 100-char figure (linear)',
+      base: 10 * full(100),
+      unit: 'ms',
+    });
   if (op && parse)
-    out.push({ figure: 'model: one store operation, 1,000 chars', ours: op, anchor: 'JSON.parse of the same text', base: parse, unit: 'ms' });
+    out.push({
+      figure: 'model: one store operation, 1,000 chars',
+      ours: op,
+      anchor: 'JSON.parse of the same text',
+      base: parse,
+      unit: 'ms',
+    });
   return out;
 }
 
 const fmt = (x) => (Math.abs(x) >= 100 ? x.toFixed(0) : Math.abs(x) >= 10 ? x.toFixed(1) : x.toFixed(2));
 const table = [['figure', 'this program', 'compared with', 'anchor', 'ratio']];
 for (const r of rows)
-  table.push([r.figure, `${fmt(r.ours)} ${r.unit}`, r.anchor, `${fmt(r.base)} ${r.unit}`, r.base > 0 ? `${(r.ours / r.base).toFixed(2)}×` : '–']);
+  table.push([
+    r.figure,
+    `${fmt(r.ours)} ${r.unit}`,
+    r.anchor,
+    `${fmt(r.base)} ${r.unit}`,
+    r.base > 0 ? `${(r.ours / r.base).toFixed(2)}×` : '–',
+  ]);
 const widths = table[0].map((_, i) => Math.max(...table.map((row) => [...row[i]].length)));
 const print = (row) => console.log(row.map((c, i) => c + ' '.repeat(widths[i] - [...c].length)).join('  '));
 console.log();

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(j.contains("save") && j["save"].is_number_unsigned(), "accepted save is not an unsigned literal");
     check(j["save"].get<std::uint64_t>() == c.save && c.save >= 1 && c.save <= kMaxSaveNumber, "decoded save differs");
     check(j.contains("restorePoint") == c.restorePoint.has_value(), "restore point presence differs");
-    if (c.restorePoint) check(j["restorePoint"] == std::string(reasonCode(*c.restorePoint)), "decoded restore point differs");
+    if (c.restorePoint)
+      check(j["restorePoint"] == std::string(reasonCode(*c.restorePoint)), "decoded restore point differs");
     check(j.value("unreadableCopy", false) == c.unreadableCopy, "decoded unreadableCopy differs");
     return 0;
   }

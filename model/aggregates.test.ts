@@ -122,7 +122,11 @@ describe('computeWeeklyGold', () => {
     ['one 1700 earner, whatever is enabled', [char('a', { earnsGold: true, itemLevel: '1700' })], [30000, 60000, 90000, 1]],
     ['an earner without a bracket', [char('a', { earnsGold: true, itemLevel: '' })], [0, 0, 0, 1]],
     ['a non-earner', [char('a', { itemLevel: '1750' })], [0, 0, 0, 0]],
-    ['seven earners at 1640', Array.from({ length: 7 }, (_, i) => char(`c${i}`, { earnsGold: true, itemLevel: '1640' })), [50400, 106400, 156800, 7]],
+    [
+      'seven earners at 1640',
+      Array.from({ length: 7 }, (_, i) => char(`c${i}`, { earnsGold: true, itemLevel: '1640' })),
+      [50400, 106400, 156800, 7],
+    ],
   ])('%s', (_l, chars, [tradeable, bound, total, earners]) => {
     expect(computeWeeklyGold(chars)).toEqual({ tradeable, bound, total, earners });
   });
@@ -130,8 +134,19 @@ describe('computeWeeklyGold', () => {
 
 describe('globalEventBonus', () => {
   it.each<[string, unknown[], number]>([
-    ['documented lines', [{ id: 'a', level: '', tradeable: 1000, bound: 500 }, { id: 'b', level: '', tradeable: 0, bound: 0 }], 1500],
-    ['absent and non-numeric amounts', [{ id: 'a', tradeable: '1000', bound: 300 }, { id: 'b' }, { id: 'c', tradeable: Number.NaN, bound: 2 }], 302],
+    [
+      'documented lines',
+      [
+        { id: 'a', level: '', tradeable: 1000, bound: 500 },
+        { id: 'b', level: '', tradeable: 0, bound: 0 },
+      ],
+      1500,
+    ],
+    [
+      'absent and non-numeric amounts',
+      [{ id: 'a', tradeable: '1000', bound: 300 }, { id: 'b' }, { id: 'c', tradeable: Number.NaN, bound: 2 }],
+      302,
+    ],
     ['no lines', [], 0],
   ])('%s', (_l, events, bonus) => {
     expect(globalEventBonus(events as GlobalEvent[])).toBe(bonus);

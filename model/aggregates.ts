@@ -16,17 +16,7 @@ import type {
   UnearnedRaid,
   WeeklyGoldSummary,
 } from './types';
-import {
-  enabledOf,
-  enabledTasks,
-  isTicked,
-  itemShown,
-  levelText,
-  progressFor,
-  sectionItems,
-  sectionShown,
-  shownCount,
-} from './reading';
+import { enabledOf, enabledTasks, isTicked, itemShown, levelText, progressFor, sectionItems, sectionShown, shownCount } from './reading';
 import { countOf, finiteOr, isRecord, textOf } from './util';
 
 type Progress = StateDocument['progress'];

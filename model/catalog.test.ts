@@ -221,11 +221,7 @@ describe('defaultShopSections', () => {
     expect(Object.keys(medal)).toEqual(['id', 'title', 'note', 'visible', 'items', 'collapsed']);
     expect(Object.keys(estate.items[0])).toEqual(['id', 'name', 'value', 'type', 'visible']);
     expect(event.items[0]).toEqual({ id: 'event-shop', name: '이벤트 상점 골드 교환 확인', type: 'weekly', visible: true });
-    expect(estate.items.filter((it) => it.type === 'daily').map((it) => it.id)).toEqual([
-      'estate-coin',
-      'estate-card',
-      'estate-spice',
-    ]);
+    expect(estate.items.filter((it) => it.type === 'daily').map((it) => it.id)).toEqual(['estate-coin', 'estate-card', 'estate-spice']);
   });
 
   it('returns fresh copies each time', () => {

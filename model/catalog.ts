@@ -1,16 +1,7 @@
 // Fixed reference data: weekly raid gold per item-level bracket, the task
 // catalog, the account-wide daily contents and the default exchange cards,
 // with the small pure helpers over them.
-import type {
-  BracketGold,
-  DailyContentDef,
-  GoldBracket,
-  RaidReward,
-  ShopItem,
-  ShopSection,
-  TaskCategory,
-  TaskDef,
-} from './types';
+import type { BracketGold, DailyContentDef, GoldBracket, RaidReward, ShopItem, ShopSection, TaskCategory, TaskDef } from './types';
 
 const raid = (name: string, tradeable: number, bound: number): RaidReward => ({ name, tradeable, bound });
 
@@ -59,9 +50,7 @@ export const goldTable: readonly GoldBracket[] = Object.freeze([
 export const bracketLevels: readonly number[] = Object.freeze(goldTable.map((b) => b.level));
 
 /** Every raid name of the gold table once, in order of first appearance. */
-export const uniqueRaidNames: readonly string[] = Object.freeze(
-  Array.from(new Set(goldTable.flatMap((b) => b.raids.map((r) => r.name)))),
-);
+export const uniqueRaidNames: readonly string[] = Object.freeze(Array.from(new Set(goldTable.flatMap((b) => b.raids.map((r) => r.name)))));
 
 /** Task id of a raid: "raid:" followed by the raid name exactly. */
 export function raidTaskId(raidName: string): string {
@@ -90,9 +79,7 @@ const fixedTasks: TaskDef[] = [
 export const taskCatalog: readonly TaskDef[] = Object.freeze(
   [
     ...fixedTasks,
-    ...uniqueRaidNames.map(
-      (name): TaskDef => ({ id: raidTaskId(name), name, type: 'weekly', category: '주간 레이드', maxCount: 1 }),
-    ),
+    ...uniqueRaidNames.map((name): TaskDef => ({ id: raidTaskId(name), name, type: 'weekly', category: '주간 레이드', maxCount: 1 })),
   ].map((t) => Object.freeze(t)),
 );
 
@@ -103,9 +90,7 @@ export function taskById(id: string): TaskDef | undefined {
   return typeof id === 'string' ? tasksById.get(id) : undefined;
 }
 
-export const defaultOnTaskIds: readonly string[] = Object.freeze(
-  taskCatalog.filter((t) => t.defaultOn).map((t) => t.id),
-);
+export const defaultOnTaskIds: readonly string[] = Object.freeze(taskCatalog.filter((t) => t.defaultOn).map((t) => t.id));
 
 /** Display order of the task groups. */
 export const categoryOrder: readonly TaskCategory[] = Object.freeze(['일일', '주간', '주간 레이드', '군단장 레이드'] as TaskCategory[]);
@@ -284,22 +269,18 @@ const defaultSectionRows: readonly SectionRow[] = [
 
 /** A fresh copy of the seven default exchange cards, all visible and unfolded. */
 export function defaultShopSections(): ShopSection[] {
-  return defaultSectionRows.map(
-    (s): ShopSection => ({
-      id: s.id,
-      title: s.title,
-      ...(s.note !== undefined ? { note: s.note } : {}),
+  return defaultSectionRows.map((s): ShopSection => ({
+    id: s.id,
+    title: s.title,
+    ...(s.note !== undefined ? { note: s.note } : {}),
+    visible: true,
+    items: s.items.map(([id, name, value, type]): ShopItem => ({
+      id,
+      name,
+      ...(value !== undefined ? { value } : {}),
+      type,
       visible: true,
-      items: s.items.map(
-        ([id, name, value, type]): ShopItem => ({
-          id,
-          name,
-          ...(value !== undefined ? { value } : {}),
-          type,
-          visible: true,
-        }),
-      ),
-      collapsed: false,
-    }),
-  );
+    })),
+    collapsed: false,
+  }));
 }

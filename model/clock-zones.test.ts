@@ -38,11 +38,12 @@ function runUnder(zone: string, out: string): Promise<{ status: number | null; o
   env.TZ = zone;
   env.QORVANE_CLOCK_DUMP = out;
   return new Promise((resolveRun) => {
-    const child = spawn(
-      process.execPath,
-      [vitestBin, 'run', '--config', 'vitest.config.ts', '--reporter=dot', 'model/clock.test.ts'],
-      { cwd: root, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
-    );
+    const child = spawn(process.execPath, [vitestBin, 'run', '--config', 'vitest.config.ts', '--reporter=dot', 'model/clock.test.ts'], {
+      cwd: root,
+      env,
+      detached: true,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     running.add(child);
     let output = '';
     child.stdout!.on('data', (d) => (output += d));

@@ -41,7 +41,15 @@ describe('defaults', () => {
       weeklyKey: '2025-01-01',
     });
     expect(Object.keys(defaultDocument())).toEqual([
-      'characters', 'progress', 'dailyContent', 'shop', 'shopSections', 'globalEvents', 'settings', 'dailyKey', 'weeklyKey',
+      'characters',
+      'progress',
+      'dailyContent',
+      'shop',
+      'shopSections',
+      'globalEvents',
+      'settings',
+      'dailyKey',
+      'weeklyKey',
     ]);
   });
 
@@ -58,10 +66,27 @@ describe('defaults', () => {
       weeklyReminderLead: 30,
     });
     expect(defaultOverlayConfig()).toEqual({
-      showGold: true, showDaily: true, showRaids: false, topCount: 3, topLabel: 'name', bgMode: 'color',
-      bgColor: '#0e1117', bgOpacity: 82, textColor: '#e6e9ef', scale: 100, posX: 80, posY: 4, display: 0,
-      layout: 'vertical', raidsLayout: 'vertical', statLabels: true, raidsLabel: true, numberColor: '#e8b84b',
-      textWeight: 400, numberWeight: 700, hotkey: 'Ctrl+Shift+F10',
+      showGold: true,
+      showDaily: true,
+      showRaids: false,
+      topCount: 3,
+      topLabel: 'name',
+      bgMode: 'color',
+      bgColor: '#0e1117',
+      bgOpacity: 82,
+      textColor: '#e6e9ef',
+      scale: 100,
+      posX: 80,
+      posY: 4,
+      display: 0,
+      layout: 'vertical',
+      raidsLayout: 'vertical',
+      statLabels: true,
+      raidsLabel: true,
+      numberColor: '#e8b84b',
+      textWeight: 400,
+      numberWeight: 700,
+      hotkey: 'Ctrl+Shift+F10',
     });
   });
 
@@ -127,7 +152,11 @@ describe('readDocument', () => {
   // Stored earnsGold per character in order sequence (undefined: field absent) -> after reading.
   it.each<[string, Array<boolean | undefined>, boolean[]]>([
     ['eight without the field', Array(8).fill(undefined), [true, true, true, true, true, true, false, false]],
-    ['two earners then five without', [true, true, undefined, undefined, undefined, undefined, undefined], [true, true, true, true, true, true, false]],
+    [
+      'two earners then five without',
+      [true, true, undefined, undefined, undefined, undefined, undefined],
+      [true, true, true, true, true, true, false],
+    ],
     ['six without then a stored earner', [...Array(6).fill(undefined), true], Array(7).fill(true)],
     ['a stored non-earner first', [false, ...Array(7).fill(undefined)], [false, true, true, true, true, true, true, false]],
     ['non-boolean values', ['yes', 1, null, undefined] as unknown as boolean[], [true, true, true, true]],
@@ -143,16 +172,14 @@ describe('readDocument', () => {
 
   it('sorts stably by order, without renumbering, and puts characters without a numeric order last', () => {
     const doc = read({
-      characters: [
-        { id: 'x', order: 'first' },
-        { id: 'b', order: 5 },
-        { id: 'a', order: 5 },
-        { id: 'y' },
-        { id: 'c', order: -2 },
-      ],
+      characters: [{ id: 'x', order: 'first' }, { id: 'b', order: 5 }, { id: 'a', order: 5 }, { id: 'y' }, { id: 'c', order: -2 }],
     });
     expect(doc.characters.map((c) => [c.id, c.order])).toEqual([
-      ['c', -2], ['b', 5], ['a', 5], ['x', 'first'], ['y', undefined],
+      ['c', -2],
+      ['b', 5],
+      ['a', 5],
+      ['x', 'first'],
+      ['y', undefined],
     ]);
   });
 
@@ -181,7 +208,17 @@ describe('readDocument', () => {
     });
     expect(Object.keys(doc)).not.toContain('extra');
     expect(Object.keys(doc.characters[0])).toEqual([
-      'id', 'name', 'server', 'cls', 'itemLevel', 'enabled', 'earnsGold', 'visible', 'collapsed', 'order', 'custom',
+      'id',
+      'name',
+      'server',
+      'cls',
+      'itemLevel',
+      'enabled',
+      'earnsGold',
+      'visible',
+      'collapsed',
+      'order',
+      'custom',
     ]);
     expect(doc.characters[0]).toMatchObject({ custom: 'keep', server: '', cls: '' });
     expect(Object.keys(doc.shopSections[0])).toEqual(['id', 'title', 'visible', 'items', 'collapsed', 'tag']);

@@ -2,16 +2,7 @@
 // key, and how a stored or imported copy is read back and normalised.
 import { defaultShopSections } from './catalog';
 import { currentDailyKey, currentWeeklyKey } from './clock';
-import type {
-  BackupFile,
-  Character,
-  GlobalEvent,
-  OverlayConfig,
-  Settings,
-  ShopSection,
-  StateDocument,
-  StorageLike,
-} from './types';
+import type { BackupFile, Character, GlobalEvent, OverlayConfig, Settings, ShopSection, StateDocument, StorageLike } from './types';
 import { isRecord, ordered, sortedByOrder, type Rec } from './util';
 
 /** Local-storage key of the document. */
@@ -24,7 +15,16 @@ export const UNREADABLE_KEY_PREFIX = `${STORAGE_KEY}.unreadable-`;
 export const MAX_GOLD_EARNERS = 6;
 
 export const CHARACTER_FIELDS = [
-  'id', 'name', 'server', 'cls', 'itemLevel', 'enabled', 'earnsGold', 'visible', 'collapsed', 'order',
+  'id',
+  'name',
+  'server',
+  'cls',
+  'itemLevel',
+  'enabled',
+  'earnsGold',
+  'visible',
+  'collapsed',
+  'order',
 ] as const;
 const SECTION_FIELDS = ['id', 'title', 'note', 'visible', 'items', 'collapsed'] as const;
 const GLOBAL_EVENT_FIELDS = ['id', 'level', 'tradeable', 'bound'] as const;

@@ -31,7 +31,17 @@ const NOT_JSON = 'garbage \u0000 {';
 
 describe('chooseStartDocument', () => {
   // local: the text under the key; save: the side key; copy: the shell's copy.
-  type Row = [string, string | null, unknown, DurableCopy | undefined, 'local' | 'copy' | 'default', string | null, boolean, boolean, number];
+  type Row = [
+    string,
+    string | null,
+    unknown,
+    DurableCopy | undefined,
+    'local' | 'copy' | 'default',
+    string | null,
+    boolean,
+    boolean,
+    number,
+  ];
   const rows: Row[] = [
     // what,                               local text,          side key, copy,                                   source,    name,    aside, copyBad, lastSave
     ['key missing, copy readable', null, null, { text: textNamed('copy'), save: 7 }, 'copy', 'copy', false, false, 7],
@@ -46,8 +56,28 @@ describe('chooseStartDocument', () => {
     ['key older than the copy', textNamed('local'), '6', { text: textNamed('copy'), save: 7 }, 'copy', 'copy', false, false, 7],
     ['key newer than the copy', textNamed('local'), '8', { text: textNamed('copy'), save: 7 }, 'local', 'local', false, false, 8],
     ['key equal to the copy', textNamed('local'), '7', { text: textNamed('copy'), save: 7 }, 'local', 'local', false, false, 7],
-    ['key without a save number (written without the shell)', textNamed('local'), null, { text: textNamed('copy'), save: 7 }, 'local', 'local', false, false, 7],
-    ['key with a save number that is no number', textNamed('local'), 'many', { text: textNamed('copy'), save: 7 }, 'local', 'local', false, false, 7],
+    [
+      'key without a save number (written without the shell)',
+      textNamed('local'),
+      null,
+      { text: textNamed('copy'), save: 7 },
+      'local',
+      'local',
+      false,
+      false,
+      7,
+    ],
+    [
+      'key with a save number that is no number',
+      textNamed('local'),
+      'many',
+      { text: textNamed('copy'), save: 7 },
+      'local',
+      'local',
+      false,
+      false,
+      7,
+    ],
     ['key older, copy missing', textNamed('local'), '2', { save: 7 }, 'local', 'local', false, false, 7],
     ['key older, copy unreadable', textNamed('local'), '2', { text: NOT_JSON, save: 7 }, 'local', 'local', false, true, 7],
     ['key older, copy of the wrong shape', textNamed('local'), '2', { text: GARBAGE, save: 7 }, 'local', 'local', false, true, 7],
@@ -93,7 +123,10 @@ describe('save numbers and shell answers', () => {
   });
 
   it.each([
-    [{ text: 'x', save: 3 }, { text: 'x', save: 3 }],
+    [
+      { text: 'x', save: 3 },
+      { text: 'x', save: 3 },
+    ],
     [{ text: null, save: 3 }, { save: 3 }],
     [{ text: 5, save: 'zz' }, { save: 0 }],
     [null, undefined],
@@ -141,10 +174,15 @@ describe('the store and the durable copy', () => {
     store.toggleTask('c1', 'chaos');
     store.toggleTask('c1', 'chaos');
     expect(saves.map(([, n]) => n)).toEqual([10, 11, 12]);
-    expect(saves.map(([text]) => text)).toEqual(
-      storage.writes.filter(([k]) => k === STORAGE_KEY).map(([, v]) => v),
-    );
-    expect(storage.writes.map(([k]) => k)).toEqual([STORAGE_KEY, SAVE_NUMBER_KEY, STORAGE_KEY, SAVE_NUMBER_KEY, STORAGE_KEY, SAVE_NUMBER_KEY]);
+    expect(saves.map(([text]) => text)).toEqual(storage.writes.filter(([k]) => k === STORAGE_KEY).map(([, v]) => v));
+    expect(storage.writes.map(([k]) => k)).toEqual([
+      STORAGE_KEY,
+      SAVE_NUMBER_KEY,
+      STORAGE_KEY,
+      SAVE_NUMBER_KEY,
+      STORAGE_KEY,
+      SAVE_NUMBER_KEY,
+    ]);
     expect(storage.data.get(SAVE_NUMBER_KEY)).toBe('12');
     store.dispose();
   });
@@ -176,7 +214,12 @@ describe('the store and the durable copy', () => {
     expect(store.importData('not a backup')).toBe(false);
     expect(store.importData(backup, 'restore-point')).toBe(true);
     expect(saves.map(([, , extra]) => extra.restorePoint ?? '-')).toEqual([
-      '-', '-', 'reset', 'remove-character', 'import', 'restore-point',
+      '-',
+      '-',
+      'reset',
+      'remove-character',
+      'import',
+      'restore-point',
     ]);
     store.dispose();
   });

@@ -108,11 +108,7 @@ function read(text: string | null | undefined): Reading {
  * storage has no text, an unreadable one, or an older save number. A copy that
  * cannot be read never wins. Neither readable: the default document.
  */
-export function chooseStartDocument(
-  localText: string | null | undefined,
-  localSave: unknown,
-  copy: DurableCopy | undefined,
-): StartChoice {
+export function chooseStartDocument(localText: string | null | undefined, localSave: unknown, copy: DurableCopy | undefined): StartChoice {
   const local = read(localText);
   const copied = read(copy?.text);
   const localNumber = parseSaveNumber(localSave);

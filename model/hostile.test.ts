@@ -69,7 +69,15 @@ const orderKey = (c: { order?: unknown }) => (typeof c.order === 'number' && !Nu
 function expectWalkable(doc: StateDocument): void {
   expect(plain(doc)).toBe(true);
   expect(Object.keys(doc)).toEqual([
-    'characters', 'progress', 'dailyContent', 'shop', 'shopSections', 'globalEvents', 'settings', 'dailyKey', 'weeklyKey',
+    'characters',
+    'progress',
+    'dailyContent',
+    'shop',
+    'shopSections',
+    'globalEvents',
+    'settings',
+    'dailyKey',
+    'weeklyKey',
   ]);
   expect(Array.isArray(doc.characters)).toBe(true);
   for (const c of doc.characters) {
@@ -113,8 +121,16 @@ const PREVIOUS = JSON.stringify({
   ...defaultDocument(),
   characters: [
     {
-      id: 'keep', name: '원래캐릭', server: '', cls: '', itemLevel: '1700', enabled: ['chaos', 'raid:지평 1단'],
-      earnsGold: true, visible: true, collapsed: false, order: 0,
+      id: 'keep',
+      name: '원래캐릭',
+      server: '',
+      cls: '',
+      itemLevel: '1700',
+      enabled: ['chaos', 'raid:지평 1단'],
+      earnsGold: true,
+      visible: true,
+      collapsed: false,
+      order: 0,
     },
   ],
   progress: { keep: { chaos: 1 } },

@@ -40,14 +40,7 @@ export {
   readDocument,
   saveDocument,
 } from './document';
-export {
-  RESTORE_POINT_LABELS,
-  SAVE_NUMBER_KEY,
-  chooseStartDocument,
-  durableCopyFrom,
-  formatPointTime,
-  restorePointsFrom,
-} from './durable';
+export { RESTORE_POINT_LABELS, SAVE_NUMBER_KEY, chooseStartDocument, durableCopyFrom, formatPointTime, restorePointsFrom } from './durable';
 export type { DurableCopy, DurableSaveExtra, DurableSink, RestorePoint, RestorePointReason } from './durable';
 export { rollover } from './rollover';
 export { HomeworkStore, memoryStorage } from './store';
@@ -78,14 +71,7 @@ export {
   shownDailyContent,
   shownName,
 } from './reading';
-export {
-  effectiveOverlayConfig,
-  parseStoredText,
-  readStoredDocument,
-  readStoredText,
-  storedFigures,
-  type OverlayFigures,
-} from './stored';
+export { effectiveOverlayConfig, parseStoredText, readStoredDocument, readStoredText, storedFigures, type OverlayFigures } from './stored';
 export { cappedCount, finiteOr, numberOr, sortedByOrder, textOf, textOr } from './util';
 export { hexToRgba } from './color';
 export {

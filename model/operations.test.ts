@@ -49,7 +49,18 @@ describe('characters', () => {
     ]);
     expect(added[0].enabled).toEqual(['chaos', 'guardian', 'milestone', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드']);
     expect(added[2].enabled).toEqual(['chaos', 'guardian', 'milestone', 'raid:서막 하드', 'raid:베히모스', 'raid:카멘 하드']);
-    expect(Object.keys(added[0])).toEqual(['id', 'name', 'server', 'cls', 'itemLevel', 'enabled', 'earnsGold', 'visible', 'collapsed', 'order']);
+    expect(Object.keys(added[0])).toEqual([
+      'id',
+      'name',
+      'server',
+      'cls',
+      'itemLevel',
+      'enabled',
+      'earnsGold',
+      'visible',
+      'collapsed',
+      'order',
+    ]);
     expect(added[0]).toMatchObject({ server: '', cls: '', visible: true, collapsed: false });
     for (const c of added) expect(c.id).toMatch(UUID_V4);
     expect(new Set(added.map((c) => c.id)).size).toBe(3);
@@ -81,7 +92,10 @@ describe('characters', () => {
       progress: { a: { chaos: 1 }, b: { chaos: 1 } },
     });
     store.removeCharacter('b');
-    expect(store.state.characters.map((c) => [c.id, c.order])).toEqual([['a', 0], ['c', 2]]);
+    expect(store.state.characters.map((c) => [c.id, c.order])).toEqual([
+      ['a', 0],
+      ['c', 2],
+    ]);
     expect(store.state.progress).toEqual({ a: { chaos: 1 } });
   });
 
@@ -130,7 +144,10 @@ describe('characters', () => {
     const { store } = storeWith({ characters: [char('a', { order: 0 }), char('b', { order: 1, visible: false })] });
     store.toggleCharVisible('a');
     store.toggleCharCollapse('b');
-    expect(store.state.characters.map((c) => [c.visible, c.collapsed])).toEqual([[false, false], [false, true]]);
+    expect(store.state.characters.map((c) => [c.visible, c.collapsed])).toEqual([
+      [false, false],
+      [false, true],
+    ]);
     store.setAllCharVisible(true);
     expect(store.state.characters.map((c) => c.visible)).toEqual([true, true]);
   });
@@ -224,18 +241,8 @@ describe('tasks', () => {
   });
 
   it.each([
-    [
-      'weekly',
-      { chaos: 1, 'not-a-task': 2 },
-      { 'estate-coin': true, orphan: true },
-      { 'adventure-island': 1 },
-    ],
-    [
-      'daily',
-      { milestone: 1, 'abyss-dungeon': 4, 'not-a-task': 2 },
-      { 'estate-box': true, orphan: true },
-      {},
-    ],
+    ['weekly', { chaos: 1, 'not-a-task': 2 }, { 'estate-coin': true, orphan: true }, { 'adventure-island': 1 }],
+    ['daily', { milestone: 1, 'abyss-dungeon': 4, 'not-a-task': 2 }, { 'estate-box': true, orphan: true }, {}],
   ] as const)('resets %s progress, ticks and contents by hand', (type, progress, shop, dailyContent) => {
     const { store } = storeWith({
       characters: [char('a', { enabled: ['chaos', 'milestone'] })],

@@ -207,14 +207,7 @@ export function toggleItemVisible(doc: Doc, sectionId: string, itemId: string): 
   });
 }
 
-export function addShopItem(
-  doc: Doc,
-  sectionId: string,
-  name: string,
-  value: string,
-  type: PeriodType,
-  makeId: IdMaker,
-): Next {
+export function addShopItem(doc: Doc, sectionId: string, name: string, value: string, type: PeriodType, makeId: IdMaker): Next {
   const item: ShopItem = { id: makeId(), name, ...(value ? { value } : {}), type, visible: true };
   return mapSection(doc, sectionId, (s) => ({ ...s, items: [...s.items, item] }));
 }

@@ -71,9 +71,7 @@ export function shownName(c: Pick<Character, 'name' | 'visible' | 'itemLevel'>):
 
 /** The card grid's column count: `charsPerRow` when it is a whole number from 1 to 10, else 3. */
 export function columnCount(charsPerRow: unknown): number {
-  return typeof charsPerRow === 'number' && Number.isInteger(charsPerRow) && charsPerRow >= 1 && charsPerRow <= 10
-    ? charsPerRow
-    : 3;
+  return typeof charsPerRow === 'number' && Number.isInteger(charsPerRow) && charsPerRow >= 1 && charsPerRow <= 10 ? charsPerRow : 3;
 }
 
 /** A section is shown unless it is stored as hidden. */

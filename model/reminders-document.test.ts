@@ -27,7 +27,11 @@ describe('reminder and overlay-key settings in the document', () => {
     const storage = new FakeStorage({ [STORAGE_KEY]: '{"characters":[],"settings":{"charsPerRow":4,"overlay":{"scale":150}}}' });
     const doc = readDocument(storage);
     expect(doc.settings).toMatchObject({
-      charsPerRow: 4, dailyReminder: false, dailyReminderLead: 30, weeklyReminder: false, weeklyReminderLead: 30,
+      charsPerRow: 4,
+      dailyReminder: false,
+      dailyReminderLead: 30,
+      weeklyReminder: false,
+      weeklyReminderLead: 30,
     });
     expect(doc.settings.overlay).toMatchObject({ scale: 150, hotkey: 'Ctrl+Shift+F10' });
   });
@@ -36,7 +40,12 @@ describe('reminder and overlay-key settings in the document', () => {
     const text = readFileSync(join(CORPUS_DIR, 'accepted-settings-reminders-and-key.json'), 'utf8');
     const first = store();
     expect(first.importData(text)).toBe(true);
-    expect(first.state.settings).toMatchObject({ dailyReminder: true, dailyReminderLead: 10, weeklyReminder: true, weeklyReminderLead: 60 });
+    expect(first.state.settings).toMatchObject({
+      dailyReminder: true,
+      dailyReminderLead: 10,
+      weeklyReminder: true,
+      weeklyReminderLead: 60,
+    });
     expect(first.state.settings.overlay.hotkey).toBe('Ctrl+Alt+F9');
     const second = store();
     expect(second.importData(first.exportData())).toBe(true);

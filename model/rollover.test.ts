@@ -39,11 +39,47 @@ describe('rollover', () => {
 
   // now, stored keys, new keys, kept progress of 'a', kept progress of 'gone', kept ticks, daily contents kept
   it.each<[string, number, [string, string], [string, string], object, object, string[], boolean]>([
-    ['Wednesday 06:00: both periods end', kst(2025, 1, 8, 6), ['2025-01-07', '2025-01-01'], ['2025-01-08', '2025-01-08'], {}, {}, ['orphan'], false],
-    ['Thursday 06:00: only the day ends', kst(2025, 1, 3, 6), ['2025-01-02', '2025-01-01'], ['2025-01-03', '2025-01-01'], weekly, { milestone: 1 }, ['estate-box', 'orphan', 'guild-exp'], false],
+    [
+      'Wednesday 06:00: both periods end',
+      kst(2025, 1, 8, 6),
+      ['2025-01-07', '2025-01-01'],
+      ['2025-01-08', '2025-01-08'],
+      {},
+      {},
+      ['orphan'],
+      false,
+    ],
+    [
+      'Thursday 06:00: only the day ends',
+      kst(2025, 1, 3, 6),
+      ['2025-01-02', '2025-01-01'],
+      ['2025-01-03', '2025-01-01'],
+      weekly,
+      { milestone: 1 },
+      ['estate-box', 'orphan', 'guild-exp'],
+      false,
+    ],
     ['two weeks away', kst(2025, 1, 16, 12), ['2025-01-02', '2025-01-01'], ['2025-01-16', '2025-01-15'], {}, {}, ['orphan'], false],
-    ['only the stored week is old', kst(2025, 1, 2, 12), ['2025-01-02', '2024-12-25'], ['2025-01-02', '2025-01-01'], daily, { chaos: 1 }, ['estate-coin', 'orphan'], true],
-    ['the clock set back a day', kst(2025, 1, 1, 12), ['2025-01-02', '2025-01-01'], ['2025-01-01', '2025-01-01'], weekly, { milestone: 1 }, ['estate-box', 'orphan', 'guild-exp'], false],
+    [
+      'only the stored week is old',
+      kst(2025, 1, 2, 12),
+      ['2025-01-02', '2024-12-25'],
+      ['2025-01-02', '2025-01-01'],
+      daily,
+      { chaos: 1 },
+      ['estate-coin', 'orphan'],
+      true,
+    ],
+    [
+      'the clock set back a day',
+      kst(2025, 1, 1, 12),
+      ['2025-01-02', '2025-01-01'],
+      ['2025-01-01', '2025-01-01'],
+      weekly,
+      { milestone: 1 },
+      ['estate-box', 'orphan', 'guild-exp'],
+      false,
+    ],
   ])('%s', (_l, now, [dailyKey, weeklyKey], newKeys, keptA, keptGone, ticks, contentsKept) => {
     vi.setSystemTime(now);
     const doc = deepFreeze(fixture(dailyKey, weeklyKey));
@@ -66,8 +102,26 @@ describe('rollover', () => {
     const doc = fixture();
     doc.shop = { dup: true, dup2: true };
     doc.shopSections = [
-      { id: 's1', title: 'A', visible: false, items: [{ id: 'dup', name: 'x', type: 'weekly' }, { id: 'dup2', name: 'y', type: 'daily' }], collapsed: false },
-      { id: 's2', title: 'B', visible: true, items: [{ id: 'dup', name: 'x', type: 'daily', visible: false }, { id: 'dup2', name: 'y', type: 'weekly' }], collapsed: false },
+      {
+        id: 's1',
+        title: 'A',
+        visible: false,
+        items: [
+          { id: 'dup', name: 'x', type: 'weekly' },
+          { id: 'dup2', name: 'y', type: 'daily' },
+        ],
+        collapsed: false,
+      },
+      {
+        id: 's2',
+        title: 'B',
+        visible: true,
+        items: [
+          { id: 'dup', name: 'x', type: 'daily', visible: false },
+          { id: 'dup2', name: 'y', type: 'weekly' },
+        ],
+        collapsed: false,
+      },
     ];
     expect(rollover(doc)!.shop).toEqual({ dup2: true });
   });

@@ -2,14 +2,7 @@
 // through one of its operations, which computes a new document, swaps it in,
 // stores it whole and tells the observers. It also brings the document to
 // the current periods every minute and when the window gains focus.
-import {
-  STORAGE_KEY,
-  UNREADABLE_KEY_PREFIX,
-  backupText,
-  normalizeAsWritten,
-  readStored,
-  serializeDocument,
-} from './document';
+import { STORAGE_KEY, UNREADABLE_KEY_PREFIX, backupText, normalizeAsWritten, readStored, serializeDocument } from './document';
 import { MAX_SAVE_NUMBER, SAVE_NUMBER_KEY, readStart, type DurableSaveExtra, type DurableSink } from './durable';
 import { newId } from './ids';
 import * as ops from './operations';

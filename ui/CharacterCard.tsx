@@ -99,12 +99,7 @@ function CharacterCardView(props: CharacterCardProps) {
         </div>
         {editMode ? (
           <div class="cc-tools">
-            <button
-              type="button"
-              class={cls('cc-vis', nameVisible && 'on')}
-              title="캐릭명 노출 on/off"
-              onClick={props.onToggleVisible}
-            >
+            <button type="button" class={cls('cc-vis', nameVisible && 'on')} title="캐릭명 노출 on/off" onClick={props.onToggleVisible}>
               {nameVisible ? '이름 ON' : '이름 OFF'}
             </button>
             <button type="button" class="cc-tool" title="숙제/레벨 편집" aria-label="숙제/레벨 편집" onClick={props.onEdit}>

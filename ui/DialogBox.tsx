@@ -14,14 +14,7 @@ interface OpenDialog {
 
 const stack: OpenDialog[] = [];
 
-const FOCUSABLE = [
-  'button',
-  'a[href]',
-  'input:not([type="hidden"])',
-  'select',
-  'textarea',
-  '[tabindex]:not([tabindex="-1"])',
-].join(',');
+const FOCUSABLE = ['button', 'a[href]', 'input:not([type="hidden"])', 'select', 'textarea', '[tabindex]:not([tabindex="-1"])'].join(',');
 
 /** The controls inside `box` that Tab visits, in document order. */
 export function focusableIn(box: HTMLElement): HTMLElement[] {

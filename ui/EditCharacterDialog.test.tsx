@@ -41,8 +41,7 @@ function setup(character: Character, others: Character[] = []) {
 }
 
 const levelChip = (level: number) => screen.getByRole('button', { name: String(level) });
-const onLevels = () =>
-  Array.from(document.querySelectorAll('.level-chips .chip.on')).map((el) => el.textContent);
+const onLevels = () => Array.from(document.querySelectorAll('.level-chips .chip.on')).map((el) => el.textContent);
 const taskChip = (id: string) => document.querySelector(`.task-picker [data-task-id="${id}"]`) as HTMLElement;
 const click = (el: Element) => fireEvent.click(el);
 const byText = (text: string) => screen.getByRole('button', { name: text });
@@ -269,10 +268,7 @@ describe('EditCharacterDialog: bulk mode', () => {
 describe('EditCharacterDialog: names, states and keys', () => {
   /** Every toggle-like control says what its colour shows: aria-pressed follows the `on` mark. */
   const pressedMatchesMark = (selector: string) =>
-    Array.from(document.querySelectorAll(selector)).map((el) => [
-      el.classList.contains('on'),
-      el.getAttribute('aria-pressed'),
-    ]);
+    Array.from(document.querySelectorAll(selector)).map((el) => [el.classList.contains('on'), el.getAttribute('aria-pressed')]);
 
   it('marks level chips, task chips, category buttons and picker rows as pressed exactly when they are on', () => {
     setup(char('a', { enabled: ['chaos', 'milestone'] }), [char('b', { order: 1 }), char('c', { order: 2 })]);

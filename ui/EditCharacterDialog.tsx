@@ -60,21 +60,12 @@ export function EditCharacterDialog({ character, characters, onClose, onSave, on
   };
 
   const picker = pickerOpen ? (
-    <DialogBox
-      class="target-picker"
-      labelledBy={pickerTitleId}
-      onEscape={() => setPickerOpen(false)}
-      onClick={(e) => e.stopPropagation()}
-    >
+    <DialogBox class="target-picker" labelledBy={pickerTitleId} onEscape={() => setPickerOpen(false)} onClick={(e) => e.stopPropagation()}>
       <div class="dialog-head">
         <h3 class="tp-title" id={pickerTitleId}>
           적용 대상
         </h3>
-        <button
-          type="button"
-          class="btn tiny"
-          onClick={() => setTargets(targets.length === others.length ? [] : others.map((c) => c.id))}
-        >
+        <button type="button" class="btn tiny" onClick={() => setTargets(targets.length === others.length ? [] : others.map((c) => c.id))}>
           {allTargets ? '전체 해제' : '전체 선택'}
         </button>
       </div>

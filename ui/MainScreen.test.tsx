@@ -234,7 +234,11 @@ describe('MainScreen card order', () => {
     // Outside edit mode the cards are not focusable and the keys move nothing.
     expect(cards()[0].hasAttribute('tabindex')).toBe(false);
     fireEvent.keyDown(cards()[0], { key: 'ArrowRight', altKey: true });
-    expect(names()).toEqual([['캐릭1', 0], ['캐릭2', 1], ['캐릭3', 2]]);
+    expect(names()).toEqual([
+      ['캐릭1', 0],
+      ['캐릭2', 1],
+      ['캐릭3', 2],
+    ]);
     fireEvent.click(button('✎ 편집'));
     const el = card(moved);
     expect(el.tabIndex).toBe(0);
@@ -363,9 +367,24 @@ describe('MainScreen clock', () => {
   });
 
   it.each([
-    { what: 'Saturday game day', iso: '2025-01-04T12:00:00+09:00', labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'], marks: ['', 'partial', 'done', ''] },
-    { what: 'Saturday before 06:00 is still Friday', iso: '2025-01-04T03:00:00+09:00', labels: ['모험섬', '모험섬', '모험섬'], marks: ['', 'done', ''] },
-    { what: 'Monday before 06:00 is still Sunday', iso: '2025-01-06T05:00:00+09:00', labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'], marks: ['', 'partial', 'done', ''] },
+    {
+      what: 'Saturday game day',
+      iso: '2025-01-04T12:00:00+09:00',
+      labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'],
+      marks: ['', 'partial', 'done', ''],
+    },
+    {
+      what: 'Saturday before 06:00 is still Friday',
+      iso: '2025-01-04T03:00:00+09:00',
+      labels: ['모험섬', '모험섬', '모험섬'],
+      marks: ['', 'done', ''],
+    },
+    {
+      what: 'Monday before 06:00 is still Sunday',
+      iso: '2025-01-06T05:00:00+09:00',
+      labels: ['모험섬0/2', '모험섬1/2', '모험섬2/2', '모험섬0/2'],
+      marks: ['', 'partial', 'done', ''],
+    },
   ])('daily content on a $what', ({ iso, labels, marks }) => {
     at(iso);
     seed({ characters: [char(1)] });

@@ -65,11 +65,15 @@ function onTabKey(e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) {
   const tabs = Array.from(e.currentTarget.parentElement?.querySelectorAll<HTMLButtonElement>('[role="tab"]') ?? []);
   const at = tabs.indexOf(e.currentTarget);
   const to =
-    e.key === 'ArrowRight' ? (at + 1) % tabs.length
-    : e.key === 'ArrowLeft' ? (at + tabs.length - 1) % tabs.length
-    : e.key === 'Home' ? 0
-    : e.key === 'End' ? tabs.length - 1
-    : -1;
+    e.key === 'ArrowRight'
+      ? (at + 1) % tabs.length
+      : e.key === 'ArrowLeft'
+        ? (at + tabs.length - 1) % tabs.length
+        : e.key === 'Home'
+          ? 0
+          : e.key === 'End'
+            ? tabs.length - 1
+            : -1;
   if (to < 0 || at < 0) return;
   e.preventDefault();
   tabs[to].focus();
@@ -372,13 +376,7 @@ export function MainScreen() {
                     onInput={(e) => store.updateGlobalEvent(ev.id, { bound: amountFromInput(e.currentTarget.value) })}
                   />
                 </label>
-                <button
-                  type="button"
-                  class="gb-remove"
-                  title="삭제"
-                  aria-label="삭제"
-                  onClick={() => store.removeGlobalEvent(ev.id)}
-                >
+                <button type="button" class="gb-remove" title="삭제" aria-label="삭제" onClick={() => store.removeGlobalEvent(ev.id)}>
                   ✕
                 </button>
               </div>

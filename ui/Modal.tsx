@@ -20,8 +20,7 @@ interface ModalProps {
   stacked?: ComponentChildren;
 }
 
-const onBackdrop = (target: EventTarget | null) =>
-  target instanceof Element && target.classList.contains('modal-backdrop');
+const onBackdrop = (target: EventTarget | null) => target instanceof Element && target.classList.contains('modal-backdrop');
 
 /** A dialog box centred over the whole window on a dimmed, blurred backdrop. */
 export function Modal({ onClose, labelledBy, narrow, class: extra, children, stacked }: ModalProps) {

@@ -42,11 +42,7 @@ describe('the group 알림', () => {
     fireEvent.click(daily);
     fireEvent.click(weekly);
     fireEvent.change(dailyLead, { target: { value: '10' } });
-    expect(onChange.mock.calls.map((c) => c[0])).toEqual([
-      { dailyReminder: true },
-      { weeklyReminder: false },
-      { dailyReminderLead: 10 },
-    ]);
+    expect(onChange.mock.calls.map((c) => c[0])).toEqual([{ dailyReminder: true }, { weeklyReminder: false }, { dailyReminderLead: 10 }]);
   });
 });
 

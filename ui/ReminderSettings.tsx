@@ -101,7 +101,13 @@ export function AutostartSetting() {
   return (
     <Row
       name="로그인 시 자동 실행"
-      desc={failed ? <span class="setting-error">{AUTOSTART_FAILED}</span> : '컴퓨터를 켜면 트레이에서 조용히 시작 (트레이 설정이 꺼져 있으면 창을 띄워요)'}
+      desc={
+        failed ? (
+          <span class="setting-error">{AUTOSTART_FAILED}</span>
+        ) : (
+          '컴퓨터를 켜면 트레이에서 조용히 시작 (트레이 설정이 꺼져 있으면 창을 띄워요)'
+        )
+      }
     >
       <ToggleSwitch on={on === true} disabled={on === undefined || busy} title="로그인 시 자동 실행" onClick={flip} />
     </Row>

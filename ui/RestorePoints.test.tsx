@@ -50,9 +50,7 @@ describe('restore points in the settings dialog', () => {
     s.setListing([{ id: 'd.json', time: T(10), reason: 'restore-point' }]);
     fireEvent.click(document.querySelector('[data-point-id="c.json"] button')!);
     await waitFor(() => expect(s.alert).toHaveBeenCalledWith('OK!'));
-    expect(s.confirm).toHaveBeenCalledWith(
-      '2025-01-14 08:00 (캐릭터 삭제 전) 상태로 되돌릴까요? 지금 상태도 복원 지점으로 남아요.',
-    );
+    expect(s.confirm).toHaveBeenCalledWith('2025-01-14 08:00 (캐릭터 삭제 전) 상태로 되돌릴까요? 지금 상태도 복원 지점으로 남아요.');
     expect(s.bridge.readRestorePoint).toHaveBeenCalledWith('c.json');
     expect(s.onRestore).toHaveBeenCalledWith('{"from":"c.json"}');
     await waitFor(() => expect(rows()).toEqual(['2025-01-14 10:00 복원 지점 복원 전']));

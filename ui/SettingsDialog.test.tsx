@@ -151,9 +151,7 @@ describe('SettingsDialog rows', () => {
   it('chooses the cards per row from 1개 to 10개', () => {
     const s = setup(baseSettings({ charsPerRow: 4 }));
     const select = within(rowOf('숙제 탭 한 줄 캐릭터 수')).getByRole('combobox') as HTMLSelectElement;
-    expect([...select.options].map((o) => o.textContent)).toEqual(
-      ['1개', '2개', '3개', '4개', '5개', '6개', '7개', '8개', '9개', '10개'],
-    );
+    expect([...select.options].map((o) => o.textContent)).toEqual(['1개', '2개', '3개', '4개', '5개', '6개', '7개', '8개', '9개', '10개']);
     expect(select.value).toBe('4');
     fireEvent.change(select, { target: { value: '10' } });
     expect(s.onChange).toHaveBeenCalledExactlyOnceWith({ charsPerRow: 10 });

@@ -129,12 +129,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
         <button type="button" class="btn tiny" onClick={() => setOverlayOpen(true)}>
           오버레이 설정
         </button>
-        <ToggleSwitch
-          on={overlayOn}
-          disabled={!desktop}
-          title="게임 오버레이"
-          onClick={() => onChange({ overlayEnabled: !overlayOn })}
-        />
+        <ToggleSwitch on={overlayOn} disabled={!desktop} title="게임 오버레이" onClick={() => onChange({ overlayEnabled: !overlayOn })} />
       </Row>
 
       <AutostartSetting />

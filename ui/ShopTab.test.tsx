@@ -26,15 +26,9 @@ const section = (id: string, items: ShopItem[], extra: Partial<ShopSection> = {}
 /** Three cards: A (with a note and a hidden entry), B (hidden card), C (daily entry, no value). */
 function fixture(): ShopSection[] {
   return [
-    section(
-      'a',
-      [
-        item('a1', { value: '900 G' }),
-        item('a2', { value: '무료' }),
-        item('a3', { value: '10,560 G', visible: false }),
-      ],
-      { note: 'note of a' },
-    ),
+    section('a', [item('a1', { value: '900 G' }), item('a2', { value: '무료' }), item('a3', { value: '10,560 G', visible: false })], {
+      note: 'note of a',
+    }),
     section('b', [item('b1')], { visible: false }),
     section('c', [item('c1', { type: 'daily' }), item('c2', { value: '17,600 (해적 주화)' })]),
   ];
@@ -51,8 +45,7 @@ function setup(sections = fixture(), shop: Record<string, unknown> = {}) {
     onReorder: vi.fn(),
   } satisfies Omit<ShopTabProps, 'sections' | 'shop'>;
   const view = render(<ShopTab sections={sections} shop={shop} {...events} />);
-  const rerender = (s: ShopSection[], sh: Record<string, unknown> = shop) =>
-    view.rerender(<ShopTab sections={s} shop={sh} {...events} />);
+  const rerender = (s: ShopSection[], sh: Record<string, unknown> = shop) => view.rerender(<ShopTab sections={s} shop={sh} {...events} />);
   return { ...events, view, rerender };
 }
 
@@ -97,12 +90,60 @@ describe('ShopTab outside arrange mode', () => {
 
   it.each([
     // items (visible flag, ticked), expected count, complete
-    ['nothing ticked', [[true, false], [true, false]], '0/2', false],
-    ['partly ticked', [[true, true], [true, false]], '1/2', false],
-    ['all visible ticked', [[true, true], [true, true]], '2/2', true],
-    ['hidden tick is not counted', [[true, false], [false, true]], '0/1', false],
-    ['hidden unticked entry does not block complete', [[true, true], [false, false]], '1/1', true],
-    ['all entries hidden', [[false, true], [false, false]], '0/0', false],
+    [
+      'nothing ticked',
+      [
+        [true, false],
+        [true, false],
+      ],
+      '0/2',
+      false,
+    ],
+    [
+      'partly ticked',
+      [
+        [true, true],
+        [true, false],
+      ],
+      '1/2',
+      false,
+    ],
+    [
+      'all visible ticked',
+      [
+        [true, true],
+        [true, true],
+      ],
+      '2/2',
+      true,
+    ],
+    [
+      'hidden tick is not counted',
+      [
+        [true, false],
+        [false, true],
+      ],
+      '0/1',
+      false,
+    ],
+    [
+      'hidden unticked entry does not block complete',
+      [
+        [true, true],
+        [false, false],
+      ],
+      '1/1',
+      true,
+    ],
+    [
+      'all entries hidden',
+      [
+        [false, true],
+        [false, false],
+      ],
+      '0/0',
+      false,
+    ],
     ['no entries at all', [], '0/0', false],
     ['entry without the visible field counts as hidden', [[undefined, true]], '0/0', false],
   ] as const)('%s: count %s', (_name, shape, count, complete) => {

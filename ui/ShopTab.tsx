@@ -1,13 +1,5 @@
 import { useState } from 'preact/hooks';
-import {
-  isTicked,
-  itemShown,
-  itemValueText,
-  sectionCounts,
-  sectionItems,
-  sectionShown,
-  type ShopSection,
-} from '../model';
+import { isTicked, itemShown, itemValueText, sectionCounts, sectionItems, sectionShown, type ShopSection } from '../model';
 import { AddShopItemForm } from './AddShopItemForm';
 import { cls } from './cls';
 import { keysById } from './keys';
@@ -194,13 +186,7 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
                   </span>
                   {itemValueText(it) && <span class="shop-item-value">{itemValueText(it)}</span>}
                 </button>
-                <button
-                  type="button"
-                  class="shop-del"
-                  title="삭제"
-                  aria-label="삭제"
-                  onClick={() => props.onRemoveItem(s.id, it.id)}
-                >
+                <button type="button" class="shop-del" title="삭제" aria-label="삭제" onClick={() => props.onRemoveItem(s.id, it.id)}>
                   ✕
                 </button>
               </div>

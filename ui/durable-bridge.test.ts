@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { installDesktopBridge, type DesktopBridge } from './bridge';
 import { storeDurability } from './durable-bridge';
 
-describe('the store and the shell\'s durable copy', () => {
+describe("the store and the shell's durable copy", () => {
   it('the bridge maps the three durable members to their commands', async () => {
     const calls: unknown[][] = [];
     const w = { location: { hash: '' }, __QORVANE_IPC__: { call: (...a: unknown[]) => (calls.push(a), Promise.resolve(null)) } };

@@ -46,8 +46,7 @@ describe('the stored overlay key', () => {
   });
 
   it('agrees with the shell on the edges of the form', () => {
-    for (const ok of ['F1', 'F24', 'Shift+F24', 'Ctrl+Alt+Shift+Super+Delete', 'Super+0'])
-      expect(isHotkeyCombo(ok), ok).toBe(true);
+    for (const ok of ['F1', 'F24', 'Shift+F24', 'Ctrl+Alt+Shift+Super+Delete', 'Super+0']) expect(isHotkeyCombo(ok), ok).toBe(true);
     for (const bad of ['F0', 'F01', 'Ctrl+Ctrl+F1', 'Ctrl++F1', 'Ctrl+', 'Shift+Up', 'Ctrl+a', 'Meta+F1'])
       expect(isHotkeyCombo(bad), bad).toBe(false);
   });

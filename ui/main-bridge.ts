@@ -30,11 +30,7 @@ function fire(bridge: Partial<DesktopBridge> | undefined, member: Member, arg: b
  * sent again whenever the overlay is switched, so a freshly opened overlay window
  * lands on the chosen monitor.
  */
-export function syncShellSettings(
-  bridge: Partial<DesktopBridge> | undefined,
-  prev: ShellSettings | undefined,
-  next: ShellSettings,
-): void {
+export function syncShellSettings(bridge: Partial<DesktopBridge> | undefined, prev: ShellSettings | undefined, next: ShellSettings): void {
   if (!bridge) return;
   if (!prev || prev.minimizeToTray !== next.minimizeToTray) fire(bridge, 'setTrayEnabled', next.minimizeToTray);
   const overlaySwitched = !prev || prev.overlayEnabled !== next.overlayEnabled;

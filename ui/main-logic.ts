@@ -1,13 +1,5 @@
 // Small pure helpers of the homework tab and its character dialogs.
-import {
-  bracketLevels,
-  categoryOrder,
-  finiteOr,
-  raidTaskIdsForLevel,
-  taskCatalog,
-  type TaskCategory,
-  type TaskDef,
-} from '../model';
+import { bracketLevels, categoryOrder, finiteOr, raidTaskIdsForLevel, taskCatalog, type TaskCategory, type TaskDef } from '../model';
 
 /** A number field's text as a gold amount: empty or unreadable input is 0. */
 export function amountFromInput(text: string): number {

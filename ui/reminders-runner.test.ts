@@ -12,8 +12,16 @@ function doc(): StateDocument {
     ...d,
     characters: [
       {
-        id: 'c1', name: '하나', server: '', cls: '', itemLevel: '1700', enabled: ['chaos', 'guardian'],
-        earnsGold: true, visible: true, collapsed: false, order: 0,
+        id: 'c1',
+        name: '하나',
+        server: '',
+        cls: '',
+        itemLevel: '1700',
+        enabled: ['chaos', 'guardian'],
+        earnsGold: true,
+        visible: true,
+        collapsed: false,
+        order: 0,
       },
     ],
     settings: { ...d.settings, dailyReminder: true, dailyReminderLead: 30 },

@@ -17,12 +17,14 @@ import { join } from 'node:path';
 import '../../scripts/ts-register.mjs';
 
 const { Desktop, sleep } = await import('../../e2e/desktop/harness.ts');
-const { KEY, killTree, oneCharacterDocument, plantAndReload, start, storedText, quit } = await import(
-  '../../e2e/desktop/reliability-util.ts'
-);
+const { KEY, killTree, oneCharacterDocument, plantAndReload, start, storedText, quit } =
+  await import('../../e2e/desktop/reliability-util.ts');
 
 const TRIALS = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10;
-const DELAYS = (process.argv[3] ?? '0.05,0.1,0.3,0.6,1,2').split(',').map(Number).filter((n) => n >= 0);
+const DELAYS = (process.argv[3] ?? '0.05,0.1,0.3,0.6,1,2')
+  .split(',')
+  .map(Number)
+  .filter((n) => n >= 0);
 const TASK = 'abyss-dungeon'; // counts 0..14, so every click changes the document
 
 const COMMIT_SAMPLES = 10;
@@ -127,9 +129,7 @@ try {
 let smallest;
 for (let i = rows.length - 1; i >= 0 && rows[i].survived === TRIALS; i--) smallest = rows[i].delay;
 console.log(
-  smallest === undefined
-    ? 'no delay measured always survived'
-    : `smallest delay that always survived (${TRIALS} trials): ${smallest} s`,
+  smallest === undefined ? 'no delay measured always survived' : `smallest delay that always survived (${TRIALS} trials): ${smallest} s`,
 );
 // Compared with the web view's storage commit delay measured above.
 if (smallest !== undefined && commit !== undefined) {

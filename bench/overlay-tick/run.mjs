@@ -151,7 +151,9 @@ try {
   line('write + tick, text changed', changed);
   console.log(`BENCH\toverlay tick, 60 chars, unchanged text\t${tick.wall}\tJSON.parse of the same text\t${parse.wall}\tµs`);
   console.log(`BENCH\toverlay tick, 60 chars, changed text\t${changed.wall - write.wall}\tJSON.parse of the same text\t${parse.wall}\tµs`);
-  console.log(`tick ÷ parse: ${(tick.wall / parse.wall).toFixed(1)}×; changed tick less the write: ${(changed.wall - write.wall).toFixed(1)} µs`);
+  console.log(
+    `tick ÷ parse: ${(tick.wall / parse.wall).toFixed(1)}×; changed tick less the write: ${(changed.wall - write.wall).toFixed(1)} µs`,
+  );
 } finally {
   await browser.close();
   await server.close();

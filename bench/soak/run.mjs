@@ -17,14 +17,29 @@ const SAMPLES = 10;
 const TICK_EVERY_S = 10;
 
 const TASKS = [
-  'chaos', 'guardian', 'abyss-dungeon', 'paradise', 'hourglass',
-  'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드', 'raid:2막 하드', 'raid:1막 하드',
+  'chaos',
+  'guardian',
+  'abyss-dungeon',
+  'paradise',
+  'hourglass',
+  'raid:지평 1단',
+  'raid:4막 노말',
+  'raid:3막 하드',
+  'raid:2막 하드',
+  'raid:1막 하드',
 ];
 const characters = Array.from({ length: 60 }, (_, i) => ({
-  id: `soak-${i}`, name: `캐릭${i + 1}`, server: '', cls: '', itemLevel: String(1700 + (i % 5) * 10), enabled: TASKS,
-  earnsGold: i < 6, visible: true, collapsed: false, order: i,
+  id: `soak-${i}`,
+  name: `캐릭${i + 1}`,
+  server: '',
+  cls: '',
+  itemLevel: String(1700 + (i % 5) * 10),
+  enabled: TASKS,
+  earnsGold: i < 6,
+  visible: true,
+  collapsed: false,
+  order: i,
 }));
-
 
 const desktop = await Desktop.start({ compositor: true });
 let program;
@@ -43,12 +58,19 @@ try {
     program,
     JSON.stringify({ characters, settings: { overlayEnabled: true, overlay: { showRaids: true, topCount: 3 } } }),
   );
-  await waitFor('the overlay page', async () => (await program.eval(`return document.querySelectorAll('.ov-stat').length;`, 'overlay')) === 3, 60_000);
+  await waitFor(
+    'the overlay page',
+    async () => (await program.eval(`return document.querySelectorAll('.ov-stat').length;`, 'overlay')) === 3,
+    60_000,
+  );
   // Counts the overlay's redraws, to show that it kept reading.
-  await program.eval(`
+  await program.eval(
+    `
     window.__draws = 0;
     new MutationObserver(() => window.__draws++).observe(document.getElementById('root'), { subtree: true, childList: true, characterData: true, attributes: true });
-    return null;`, 'overlay');
+    return null;`,
+    'overlay',
+  );
   await sleep(5000); // past start-up
   console.log(`soak: ${SECONDS} s, overlay on, 60 characters, a main-window tick every ${TICK_EVERY_S} s`);
   const t0 = Date.now();

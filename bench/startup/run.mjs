@@ -147,7 +147,18 @@ function sixtyCharacters() {
     const [level, names] = raids[i % 3];
     const id = `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
     const enabled = ['chaos', 'guardian', 'milestone', 'abyss-dungeon', ...names.map((r) => `raid:${r}`)];
-    characters.push({ id, name: `캐릭${i + 1}`, server: '', cls: '', itemLevel: level, enabled, earnsGold: i < 6, visible: true, collapsed: false, order: i });
+    characters.push({
+      id,
+      name: `캐릭${i + 1}`,
+      server: '',
+      cls: '',
+      itemLevel: level,
+      enabled,
+      earnsGold: i < 6,
+      visible: true,
+      collapsed: false,
+      order: i,
+    });
     progress[id] = i % 2 ? { chaos: 1 } : {};
   }
   return JSON.stringify({ characters, progress, settings: { overlayEnabled: false } });
@@ -235,7 +246,9 @@ async function main() {
     }
     const pad = (s, n) => String(s).padStart(n);
     console.log(`cold start → first paint (ms) and peak RSS of the process tree (MiB), ${RUNS} runs each`);
-    console.log(`${pad('run', 4)} ${pad('Qorvane ms', 11)} ${pad('MiniBrowser ms', 15)} ${pad('Qorvane MiB', 12)} ${pad('MiniBrowser MiB', 16)}`);
+    console.log(
+      `${pad('run', 4)} ${pad('Qorvane ms', 11)} ${pad('MiniBrowser ms', 15)} ${pad('Qorvane MiB', 12)} ${pad('MiniBrowser MiB', 16)}`,
+    );
     for (let i = 0; i < RUNS; i++) {
       console.log(
         `${pad(i + 1, 4)} ${pad(ours[i].ms.toFixed(0), 11)} ${pad(mini[i] ? mini[i].ms.toFixed(0) : '-', 15)} ${pad(mb(ours[i].peak), 12)} ${pad(mini[i] ? mb(mini[i].peak) : '-', 16)}`,
@@ -246,10 +259,14 @@ async function main() {
     if (mini.length) {
       const miniMs = median(mini.map((r) => r.ms));
       const miniRss = median(mini.map((r) => r.peak));
-      console.log(`${pad('med', 4)} ${pad(oursMs.toFixed(0), 11)} ${pad(miniMs.toFixed(0), 15)} ${pad(mb(oursRss), 12)} ${pad(mb(miniRss), 16)}`);
+      console.log(
+        `${pad('med', 4)} ${pad(oursMs.toFixed(0), 11)} ${pad(miniMs.toFixed(0), 15)} ${pad(mb(oursRss), 12)} ${pad(mb(miniRss), 16)}`,
+      );
       console.log(`ratio Qorvane / MiniBrowser: first paint ${(oursMs / miniMs).toFixed(2)}, peak RSS ${(oursRss / miniRss).toFixed(2)}`);
       console.log(`BENCH\tcold start → first paint, median\t${oursMs}\tbare WebKitGTK MiniBrowser\t${miniMs}\tms`);
-      console.log(`BENCH\tpeak RSS of the process tree, median\t${oursRss / 1048576}\tbare WebKitGTK MiniBrowser\t${miniRss / 1048576}\tMiB`);
+      console.log(
+        `BENCH\tpeak RSS of the process tree, median\t${oursRss / 1048576}\tbare WebKitGTK MiniBrowser\t${miniRss / 1048576}\tMiB`,
+      );
     } else {
       console.log(`${pad('med', 4)} ${pad(oursMs.toFixed(0), 11)} ${pad('-', 15)} ${pad(mb(oursRss), 12)} ${pad('-', 16)}`);
     }
@@ -272,14 +289,26 @@ async function main() {
       if (m) row('MiniBrowser, same page', m.memory, m.cpu);
       const MiB = 1048576;
       if (m) {
-        console.log(`BENCH\tPSS of the tree, main window open\t${f.open.pss / MiB}\tMiniBrowser on the same page\t${m.memory.pss / MiB}\tMiB`);
-        console.log(`BENCH\tUSS of the tree, main window open\t${f.open.uss / MiB}\tMiniBrowser on the same page\t${m.memory.uss / MiB}\tMiB`);
-        console.log(`BENCH\tPSS of the tree, hidden in the tray\t${f.hiddenAfter.pss / MiB}\tMiniBrowser on the same page\t${m.memory.pss / MiB}\tMiB`);
+        console.log(
+          `BENCH\tPSS of the tree, main window open\t${f.open.pss / MiB}\tMiniBrowser on the same page\t${m.memory.pss / MiB}\tMiB`,
+        );
+        console.log(
+          `BENCH\tUSS of the tree, main window open\t${f.open.uss / MiB}\tMiniBrowser on the same page\t${m.memory.uss / MiB}\tMiB`,
+        );
+        console.log(
+          `BENCH\tPSS of the tree, hidden in the tray\t${f.hiddenAfter.pss / MiB}\tMiniBrowser on the same page\t${m.memory.pss / MiB}\tMiB`,
+        );
       }
-      console.log(`BENCH\tPSS the overlay adds, 60 chars\t${(f.overlay.pss - f.mainSixty.pss) / MiB}\tthe main window with 60 chars\t${f.mainSixty.pss / MiB}\tMiB`);
+      console.log(
+        `BENCH\tPSS the overlay adds, 60 chars\t${(f.overlay.pss - f.mainSixty.pss) / MiB}\tthe main window with 60 chars\t${f.mainSixty.pss / MiB}\tMiB`,
+      );
       if (m) {
-        console.log(`BENCH\tidle CPU, hidden in the tray, overlay off\t${f.hiddenCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`);
-        console.log(`BENCH\tidle CPU, overlay on, 60 chars\t${f.overlayCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`);
+        console.log(
+          `BENCH\tidle CPU, hidden in the tray, overlay off\t${f.hiddenCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`,
+        );
+        console.log(
+          `BENCH\tidle CPU, overlay on, 60 chars\t${f.overlayCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`,
+        );
       }
     }
   } finally {

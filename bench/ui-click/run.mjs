@@ -26,13 +26,42 @@ const FLOOR =
 
 // Every task of the catalog: the fixed ones and one per raid of the gold table.
 const FIXED = [
-  'chaos', 'guardian', 'abyss-dungeon', 'milestone', 'paradise', 'hourglass', 'abyss-raid', 'epic-raid',
-  'shadow-raid', 'valtan', 'biackiss', 'kouku', 'abrelshud', 'illiakan', 'kamen',
+  'chaos',
+  'guardian',
+  'abyss-dungeon',
+  'milestone',
+  'paradise',
+  'hourglass',
+  'abyss-raid',
+  'epic-raid',
+  'shadow-raid',
+  'valtan',
+  'biackiss',
+  'kouku',
+  'abrelshud',
+  'illiakan',
+  'kamen',
 ];
 const RAIDS = [
-  '서막 하드', '베히모스', '카멘 하드', '1막 노말', '2막 노말', '3막 노말', '1막 하드', '2막 하드', '지평 1단',
-  '4막 노말', '3막 하드', '세르카 노말', '종막 노말', '지평 2단', '4막 하드', '세르카 하드', '종막 하드',
-  '세르카 나메', '지평 3단',
+  '서막 하드',
+  '베히모스',
+  '카멘 하드',
+  '1막 노말',
+  '2막 노말',
+  '3막 노말',
+  '1막 하드',
+  '2막 하드',
+  '지평 1단',
+  '4막 노말',
+  '3막 하드',
+  '세르카 노말',
+  '종막 노말',
+  '지평 2단',
+  '4막 하드',
+  '세르카 하드',
+  '종막 하드',
+  '세르카 나메',
+  '지평 3단',
 ].map((n) => `raid:${n}`);
 const ALL_TASKS = [...FIXED, ...RAIDS];
 const LEVELS = [1640, 1660, 1670, 1680, 1690, 1700, 1710, 1720, 1730, 1740, 1750];
@@ -91,7 +120,10 @@ async function measure(browser, url, n) {
     ? [page.locator('.char-card')]
     : [
         page.locator('.char-card').nth(0).locator('[data-task-id="abyss-dungeon"]'),
-        page.locator('.char-card').nth(n - 1).locator('[data-task-id="chaos"]'),
+        page
+          .locator('.char-card')
+          .nth(n - 1)
+          .locator('[data-task-id="chaos"]'),
       ];
   const total = WARMUP + CLICKS;
   for (let i = 0; i < total; i++) {
@@ -112,7 +144,8 @@ async function main() {
     const f = (x) => x.toFixed(1).padStart(7);
     console.log(`task click → next paint, ${CLICKS} clicks each (ms), every task enabled on every character`);
     console.log('characters   median      p95      min      max');
-    for (const [n, s] of rows) console.log(`${(n ? String(n) : 'one button').padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
+    for (const [n, s] of rows)
+      console.log(`${(n ? String(n) : 'one button').padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
     // Rows for the table of `make bench`: 60 characters against the 6-character
     // case and against the one-button floor.
     const [[, many], [, few], [, floor]] = rows;

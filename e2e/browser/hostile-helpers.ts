@@ -9,8 +9,16 @@ export const SIDE_PREFIX = `${KEY}.unreadable-`;
 export const PREVIOUS = {
   characters: [
     {
-      id: 'keep', name: '원래캐릭', server: '', cls: '', itemLevel: '1700', enabled: ['chaos', 'raid:지평 1단'],
-      earnsGold: true, visible: true, collapsed: false, order: 0,
+      id: 'keep',
+      name: '원래캐릭',
+      server: '',
+      cls: '',
+      itemLevel: '1700',
+      enabled: ['chaos', 'raid:지평 1단'],
+      earnsGold: true,
+      visible: true,
+      collapsed: false,
+      order: 0,
     },
   ],
   progress: { keep: { chaos: 1 } },
@@ -40,7 +48,13 @@ export function health(page: Page): Promise<PageHealth> {
     return {
       rootChildren: root ? root.childElementCount : 0,
       rootText: root ? (root.textContent ?? '').trim().length : 0,
-      polluted: [probe.polluted, probe.earnsGold, probe.overlayEnabled, probe.showRaids, ([] as unknown as Record<string, unknown>).polluted],
+      polluted: [
+        probe.polluted,
+        probe.earnsGold,
+        probe.overlayEnabled,
+        probe.showRaids,
+        ([] as unknown as Record<string, unknown>).polluted,
+      ],
       prototypeKeys: Object.getOwnPropertyNames(Object.prototype).sort(),
       injected: [w.__xss, document.querySelectorAll('script:not([type="module"]), iframe, svg[onload], img[onerror]').length],
     };

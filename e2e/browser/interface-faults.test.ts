@@ -122,9 +122,7 @@ describe('interface faults in the browser', () => {
     const { page } = s;
     await open(page);
     // A machine whose interface faces lack the tick and fall back on the emoji face.
-    await page.evaluate(() =>
-      document.documentElement.style.setProperty('--font', "'Noto Sans CJK KR', 'Noto Color Emoji', sans-serif"),
-    );
+    await page.evaluate(() => document.documentElement.style.setProperty('--font', "'Noto Sans CJK KR', 'Noto Color Emoji', sans-serif"));
     try {
       expect(await page.locator(selector).first().textContent()).toBe('✔');
       const faces = await facesOf(page, selector);

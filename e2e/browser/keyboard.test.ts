@@ -33,7 +33,7 @@ const focused = (page: Page) =>
     const labelledBy = dialog?.getAttribute('aria-labelledby');
     return {
       text: el?.getAttribute('aria-label') ?? el?.textContent?.trim() ?? '',
-      dialog: labelledBy ? document.getElementById(labelledBy)?.textContent ?? '' : null,
+      dialog: labelledBy ? (document.getElementById(labelledBy)?.textContent ?? '') : null,
     };
   });
 
@@ -51,7 +51,8 @@ async function tabs(page: Page, n: number, back = false): Promise<string[]> {
 const controlsIn = (page: Page, selector: string) =>
   page.$$eval(
     `${selector} :is(button, input, select, textarea, [tabindex]:not([tabindex="-1"]))`,
-    (els) => els.filter((e) => !(e as HTMLButtonElement).disabled && !e.closest('[hidden]') && (e as HTMLElement).offsetParent !== null).length,
+    (els) =>
+      els.filter((e) => !(e as HTMLButtonElement).disabled && !e.closest('[hidden]') && (e as HTMLElement).offsetParent !== null).length,
   );
 
 async function openOverlaySettings(page: Page) {
@@ -168,18 +169,25 @@ describe('the interface by keyboard', () => {
       open: (p: Page) => p.locator('.char-card').first().getByRole('button', { name: '숙제/레벨 편집' }).click(),
       target: '.level-chips .chip',
     },
-    { what: 'a chooser of the add dialog', open: (p: Page) => p.getByRole('button', { name: '+ 캐릭터 추가' }).click(), target: '.lr-count' },
+    {
+      what: 'a chooser of the add dialog',
+      open: (p: Page) => p.getByRole('button', { name: '+ 캐릭터 추가' }).click(),
+      target: '.lr-count',
+    },
     { what: 'a switch', open: openOverlaySettings, target: '.ov-settings .switch' },
     { what: 'a swatch', open: openOverlaySettings, target: '.ov-settings .swatch' },
   ])('$what shows a gold ring where the keyboard is', async ({ open, target }) => {
     await open(page);
     // The ring follows the keyboard: a key pressed, then the focus moved.
     await page.keyboard.press('Shift');
-    const ring = await page.locator(target).first().evaluate((el: HTMLElement) => {
-      el.focus();
-      const cs = getComputedStyle(el);
-      return { visible: el.matches(':focus-visible'), style: cs.outlineStyle, width: cs.outlineWidth, colour: cs.outlineColor };
-    });
+    const ring = await page
+      .locator(target)
+      .first()
+      .evaluate((el: HTMLElement) => {
+        el.focus();
+        const cs = getComputedStyle(el);
+        return { visible: el.matches(':focus-visible'), style: cs.outlineStyle, width: cs.outlineWidth, colour: cs.outlineColor };
+      });
     expect(ring).toEqual({ visible: true, style: 'solid', width: '2px', colour: 'rgb(232, 184, 75)' });
     for (let i = 0; i < 2 && (await page.locator('.modal').count()) > 0; i++) await page.keyboard.press('Escape');
   });

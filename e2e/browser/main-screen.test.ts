@@ -216,9 +216,7 @@ describe('main screen in the browser', () => {
     expect(await page.inputValue('.gb-level')).toBe('');
     let doc = await storedDoc(page);
     expect(doc.globalEvents[0].level).toBe('');
-    expect(await page.evaluate(() => (window as unknown as { dragged: string[] }).dragged)).toEqual([
-      'application/x-qorvane-card',
-    ]);
+    expect(await page.evaluate(() => (window as unknown as { dragged: string[] }).dragged)).toEqual(['application/x-qorvane-card']);
     expect(await cardNames(page)).toEqual(['A', 'B', 'C']);
 
     // The highlight is on the card under the drag only, and gone once the drag leaves the cards.

@@ -53,14 +53,9 @@ describe('overlay settings dialog in the browser', () => {
   it('opens with the stored defaults and two monitors', async () => {
     await row('모니터').waitFor();
     expect(await dialog.locator('h2').textContent()).toBe('🖥 오버레이 설정');
-    expect(await row('모니터').locator('option').allTextContents()).toEqual([
-      '모니터 1 · 1920×1080',
-      '모니터 2 · 2560×1440 (주)',
-    ]);
+    expect(await row('모니터').locator('option').allTextContents()).toEqual(['모니터 1 · 1920×1080', '모니터 2 · 2560×1440 (주)']);
     expect(await row('크기').locator('.setting-name').textContent()).toBe('크기 100%');
-    const calls = (await s.page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)).filter(
-      ([n]) => n === 'get_displays',
-    );
+    const calls = (await s.page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)).filter(([n]) => n === 'get_displays');
     expect(calls).toEqual([['get_displays', {}]]);
     await screenshot(s.page, 'overlay-settings-dialog');
   });
@@ -86,9 +81,13 @@ describe('overlay settings dialog in the browser', () => {
   it('marks the picked swatch and keeps the stored numbers as numbers', async () => {
     expect(await row('숫자').locator('.swatch.on').getAttribute('title')).toBe('#7ee787');
     const stored = await storedOverlay(s.page);
-    expect([stored.topCount, stored.bgOpacity, stored.scale, stored.posX, stored.textWeight].map((v) => typeof v)).toEqual(
-      ['number', 'number', 'number', 'number', 'number'],
-    );
+    expect([stored.topCount, stored.bgOpacity, stored.scale, stored.posX, stored.textWeight].map((v) => typeof v)).toEqual([
+      'number',
+      'number',
+      'number',
+      'number',
+      'number',
+    ]);
     expect(await row('크기').locator('.setting-name').textContent()).toBe('크기 150%');
   });
 

@@ -74,9 +74,7 @@ describe('overlay view in the browser', () => {
     const out = await s.page.evaluate(() => ({
       panel: document.querySelector('.ov')?.className,
       stats: Array.from(document.querySelectorAll('.ov-stat'), (e) => [e.className, e.textContent]),
-      raids: Array.from(document.querySelectorAll('.ov-raid'), (e) =>
-        Array.from(e.children, (c) => `${c.className}:${c.textContent}`),
-      ),
+      raids: Array.from(document.querySelectorAll('.ov-raid'), (e) => Array.from(e.children, (c) => `${c.className}:${c.textContent}`)),
     }));
     expect(out.panel).toBe('ov ov-col');
     expect(out.stats).toEqual([

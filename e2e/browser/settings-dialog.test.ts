@@ -112,10 +112,7 @@ describe('settings dialog in a browser', () => {
     await openSettings(page);
     const original = await storedDoc(page);
 
-    const [download] = await Promise.all([
-      page.waitForEvent('download'),
-      page.getByRole('button', { name: '내보내기' }).click(),
-    ]);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: '내보내기' }).click()]);
     expect(download.suggestedFilename()).toBe('Qorvane_백업_2025-01-14.json');
     const file = join(dir, download.suggestedFilename());
     await download.saveAs(file);
@@ -167,7 +164,10 @@ describe('settings dialog in a browser', () => {
     await page.waitForSelector('.modal.narrow');
     expect(await page.locator('.modal-backdrop').count()).toBe(2);
     await screenshot(page, 'settings-overlay-stacked');
-    await page.locator('.modal-backdrop').nth(1).click({ position: { x: 5, y: 5 } });
+    await page
+      .locator('.modal-backdrop')
+      .nth(1)
+      .click({ position: { x: 5, y: 5 } });
     expect(await page.locator('.modal-backdrop').count()).toBe(0);
 
     // Opened again, the settings dialog starts without the overlay dialog.

@@ -18,8 +18,7 @@ interface StoredDoc {
   }[];
 }
 
-const stored = (page: Page) =>
-  page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), KEY) as Promise<StoredDoc>;
+const stored = (page: Page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), KEY) as Promise<StoredDoc>;
 
 const card = (id: string) => `.shop-card[data-section="${id}"]`;
 
@@ -33,8 +32,7 @@ async function openShopTab(page: Page) {
 }
 
 /** Ids of the drawn cards in document order. */
-const drawnCards = (page: Page) =>
-  page.$$eval('.shop-card', (els) => els.map((e) => (e as HTMLElement).dataset.section));
+const drawnCards = (page: Page) => page.$$eval('.shop-card', (els) => els.map((e) => (e as HTMLElement).dataset.section));
 
 /** Number of distinct columns the cards are laid out in. */
 const columnCount = (page: Page) =>
@@ -62,14 +60,20 @@ describe('weekly exchange tab', () => {
     expect(await columnCount(page)).toBe(3);
     expect(await page.locator(card('estate')).locator('.shop-count').textContent()).toBe('0/6');
 
-    await page.locator(card('estate')).getByRole('button', { name: /대양의 주화 ×300/ }).click();
+    await page
+      .locator(card('estate'))
+      .getByRole('button', { name: /대양의 주화 ×300/ })
+      .click();
     expect(await page.locator(card('estate')).locator('.shop-count').textContent()).toBe('1/6');
     expect((await stored(page)).shop).toEqual({ 'estate-coin': true });
     const row = page.locator(card('estate')).locator('.shop-item.done');
     expect(await row.locator('.shop-item-value').textContent()).toBe('900');
 
     // Tick the only entry of the event card: it turns complete.
-    await page.locator(card('event')).getByRole('button', { name: /이벤트 상점 골드 교환 확인/ }).click();
+    await page
+      .locator(card('event'))
+      .getByRole('button', { name: /이벤트 상점 골드 교환 확인/ })
+      .click();
     expect(await page.locator(card('event')).getAttribute('class')).toContain('complete');
     await screenshot(page, 'shop-default');
   });
@@ -96,9 +100,7 @@ describe('weekly exchange tab', () => {
     // Drag "estate" onto "guild": moved towards the end it lands just after it.
     await dragCard(page, 'estate', 'guild');
     // The card travels under the program's own drag type, never as text.
-    expect(await page.evaluate(() => (window as unknown as { dragged: string[] }).dragged)).toEqual([
-      'application/x-qorvane-card',
-    ]);
+    expect(await page.evaluate(() => (window as unknown as { dragged: string[] }).dragged)).toEqual(['application/x-qorvane-card']);
     await page.waitForFunction(() => document.querySelector('.shop-card')?.getAttribute('data-section') !== 'estate');
     expect(await drawnCards(page)).toEqual(['single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage', 'gem-box']);
     expect((await stored(page)).shopSections.map((x) => x.id)).toEqual([
@@ -136,7 +138,15 @@ describe('weekly exchange tab', () => {
     expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.section)).toBe('gem-box');
     await page.keyboard.press('Alt+ArrowLeft');
     await expect.poll(() => drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
-    expect((await stored(page)).shopSections.map((x) => x.id)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
+    expect((await stored(page)).shopSections.map((x) => x.id)).toEqual([
+      'gem-box',
+      'single-medal',
+      'event',
+      'guild',
+      'estate',
+      'raid-mat',
+      'voyage',
+    ]);
 
     await page.getByRole('button', { name: '정렬·노출 편집 완료' }).click();
     expect(await drawnCards(page)).toEqual(['gem-box', 'single-medal', 'guild', 'estate', 'raid-mat', 'voyage']);

@@ -79,9 +79,7 @@ describe('undone tab', () => {
     expect(await texts(page, '.lost-gold-title')).toEqual(['💸 안해서 못번 골드']);
     expect(await texts(page, '.lost-gold-total')).toEqual(['79,400 G']);
     expect(await texts(page, '.lost-gold-sub')).toEqual(['유통 20,700 · 귀속 58,700']);
-    const raids = await page.$$eval('.top-raid', (els) =>
-      els.map((e) => [...e.children].map((c) => c.textContent)),
-    );
+    const raids = await page.$$eval('.top-raid', (els) => els.map((e) => [...e.children].map((c) => c.textContent)));
     expect(raids).toEqual([
       ['1', '지평 1단', '가나', '30,000 G'],
       ['2', '3막 하드', '가나', '27,000 G'],

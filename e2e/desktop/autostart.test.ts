@@ -23,9 +23,10 @@ describe('start with the desktop session', () => {
     await waitFor('the autostart switch', async () => (await switchState()) !== null);
   };
   const closeSettings = () =>
-    program.eval(`[...document.querySelectorAll('.settings-dialog .actions .btn')].find((b) => b.textContent === '닫기').click(); return null;`);
-  const clickSwitch = () =>
-    program.eval(`document.querySelector('[role=switch][aria-label="로그인 시 자동 실행"]').click(); return null;`);
+    program.eval(
+      `[...document.querySelectorAll('.settings-dialog .actions .btn')].find((b) => b.textContent === '닫기').click(); return null;`,
+    );
+  const clickSwitch = () => program.eval(`document.querySelector('[role=switch][aria-label="로그인 시 자동 실행"]').click(); return null;`);
   const quit = async () => {
     await program.tray('menu-quit');
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
@@ -77,8 +78,9 @@ describe('start with the desktop session', () => {
     await quit();
     program = await desktop.launch({ args: ['--background'] });
     // The page has told the shell its tray setting (on, the default).
-    await waitFor('the tray setting from the page', async () =>
-      (await program.request<{ waitingForTraySetting: boolean }>('start')).waitingForTraySetting === false,
+    await waitFor(
+      'the tray setting from the page',
+      async () => (await program.request<{ waitingForTraySetting: boolean }>('start')).waitingForTraySetting === false,
     );
     expect(await program.request('start')).toEqual({ waitingForTraySetting: false, trayEnabled: true });
     expect((await program.window('main'))?.visible).toBe(false);

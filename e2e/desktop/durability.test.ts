@@ -76,11 +76,14 @@ describe('the durable copy of the document', () => {
 
   it.each([
     ['deleted', () => rmSync(join(dataDir(), 'localstorage'), { recursive: true, force: true })],
-    ['overwritten with garbage', () => {
-      const files = localStorageFiles();
-      expect(files.length).toBeGreaterThan(0);
-      for (const f of files) writeFileSync(f, 'garbage, not a database '.repeat(200));
-    }],
+    [
+      'overwritten with garbage',
+      () => {
+        const files = localStorageFiles();
+        expect(files.length).toBeGreaterThan(0);
+        for (const f of files) writeFileSync(f, 'garbage, not a database '.repeat(200));
+      },
+    ],
   ])('local-storage files %s while the program is stopped: the next start shows the last document', async (_what, ruin) => {
     const text = await prepared();
     ruin();

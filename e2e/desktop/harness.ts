@@ -203,8 +203,22 @@ export class Desktop {
       GDK_BACKEND: 'x11',
     };
     const xvfb = xorg
-      ? this.spawnGroup('Xorg', ['-displayfd', '3', '-config', writeXorgConfig(this.root), '-noreset', '-nolisten', 'tcp',
-          '-logfile', join(this.root, 'xorg.log')], base, true)
+      ? this.spawnGroup(
+          'Xorg',
+          [
+            '-displayfd',
+            '3',
+            '-config',
+            writeXorgConfig(this.root),
+            '-noreset',
+            '-nolisten',
+            'tcp',
+            '-logfile',
+            join(this.root, 'xorg.log'),
+          ],
+          base,
+          true,
+        )
       : this.spawnGroup(
           'Xvfb',
           ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
@@ -400,10 +414,15 @@ export class Program {
   }
 
   waitPainted(timeoutMs = 60_000) {
-    return waitFor('the first paint', async () => {
-      const p = await this.request<{ painted: boolean; at: number | null }>('painted');
-      return p.painted ? p : undefined;
-    }, timeoutMs, 50);
+    return waitFor(
+      'the first paint',
+      async () => {
+        const p = await this.request<{ painted: boolean; at: number | null }>('painted');
+        return p.painted ? p : undefined;
+      },
+      timeoutMs,
+      50,
+    );
   }
 
   requestClose() {

@@ -43,14 +43,18 @@ const storedDisplay = (program: Program) =>
 /** Waits until the overlay's X window covers `m` (xwininfo: physical pixels) and the seam says the same. */
 async function overlayCovers(desktop: Desktop, program: Program, m: Output) {
   const want = { x: m.x, y: m.y, width: m.width, height: m.height };
-  return waitFor(`the overlay on ${m.name}`, async () => {
-    const w = await program.window('overlay');
-    if (!w?.visible || !w.xid) return undefined;
-    const g = await desktop.geometry(w.xid);
-    const seen = { x: g.x, y: g.y, width: g.width, height: g.height };
-    const seam = { x: w.x, y: w.y, width: w.width, height: w.height };
-    return JSON.stringify(seen) === JSON.stringify(want) && JSON.stringify(seam) === JSON.stringify(want) && g.viewable;
-  }, 20_000);
+  return waitFor(
+    `the overlay on ${m.name}`,
+    async () => {
+      const w = await program.window('overlay');
+      if (!w?.visible || !w.xid) return undefined;
+      const g = await desktop.geometry(w.xid);
+      const seen = { x: g.x, y: g.y, width: g.width, height: g.height };
+      const seam = { x: w.x, y: w.y, width: w.width, height: w.height };
+      return JSON.stringify(seen) === JSON.stringify(want) && JSON.stringify(seam) === JSON.stringify(want) && g.viewable;
+    },
+    20_000,
+  );
 }
 
 describe.skipIf(why !== '')(title('two monitors'), () => {
@@ -69,11 +73,17 @@ describe.skipIf(why !== '')(title('two monitors'), () => {
     await desktop?.close();
   });
 
-  it('lists both monitors in the server\'s order with the primary marked, in the shell and in the overlay settings', async () => {
-    expect((await listMonitors(desktop)).map((m) => [m.name, m.primary])).toEqual([['DUMMY0', true], ['DUMMY1', false]]);
+  it("lists both monitors in the server's order with the primary marked, in the shell and in the overlay settings", async () => {
+    expect((await listMonitors(desktop)).map((m) => [m.name, m.primary])).toEqual([
+      ['DUMMY0', true],
+      ['DUMMY1', false],
+    ]);
     expect(await program.call('get_displays')).toEqual({
       ok: true,
-      value: [{ index: 0, label: '1920×1080 (주)' }, { index: 1, label: '1280×1024' }],
+      value: [
+        { index: 0, label: '1920×1080 (주)' },
+        { index: 1, label: '1280×1024' },
+      ],
     });
     expect(await openOverlaySettings(program)).toEqual(['모니터 1 · 1920×1080 (주)', '모니터 2 · 1280×1024']);
   });
@@ -90,8 +100,8 @@ describe.skipIf(why !== '')(title('two monitors'), () => {
     await unplugSecond(desktop);
     await overlayCovers(desktop, program, first);
     expect(await program.call('get_displays')).toEqual({ ok: true, value: [{ index: 0, label: '1920×1080 (주)' }] });
-    expect(await openOverlaySettings(program)).toEqual(['모니터 1 · 1920×1080 (주)', '모니터 2 · 1280×1024']);  // the open dialog keeps its list
-    expect(await storedDisplay(program)).toBe(1);  // the player's choice stays
+    expect(await openOverlaySettings(program)).toEqual(['모니터 1 · 1920×1080 (주)', '모니터 2 · 1280×1024']); // the open dialog keeps its list
+    expect(await storedDisplay(program)).toBe(1); // the player's choice stays
 
     await plugSecond(desktop);
     await overlayCovers(desktop, program, second);
@@ -172,7 +182,10 @@ describe.skipIf(why !== '')(title('scale factor 2 (GDK_SCALE=2)'), () => {
   it('labels and places the overlay in physical pixels on either monitor', async () => {
     expect(await program.call('get_displays')).toEqual({
       ok: true,
-      value: [{ index: 0, label: '3840×2160 (주)' }, { index: 1, label: '1280×1024' }],
+      value: [
+        { index: 0, label: '3840×2160 (주)' },
+        { index: 1, label: '1280×1024' },
+      ],
     });
     expect(await program.call('set_overlay_enabled', { enabled: true })).toEqual({ ok: true, value: null });
     await overlayCovers(desktop, program, first);

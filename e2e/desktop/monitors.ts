@@ -7,7 +7,14 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { type Desktop, sleep } from './harness';
 
-export interface Output { name: string; mode: string; x: number; y: number; width: number; height: number }
+export interface Output {
+  name: string;
+  mode: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
 /** The two layouts the tests use: a 1920×1080 primary, or a 3840×2160 one (for scale 2), each with a 1280×1024 monitor at its right. */
 export const layouts = {
   hd: [
@@ -63,7 +70,12 @@ EndSection
 export async function listMonitors(desktop: Desktop) {
   const out = await desktop.x('xrandr', ['--listmonitors']);
   return [...out.matchAll(/^\s*\d+: \+(\*?)(\S+) (\d+)\/\d+x(\d+)\/\d+\+(-?\d+)\+(-?\d+)/gm)].map((m) => ({
-    name: m[2], primary: m[1] === '*', width: Number(m[3]), height: Number(m[4]), x: Number(m[5]), y: Number(m[6]),
+    name: m[2],
+    primary: m[1] === '*',
+    width: Number(m[3]),
+    height: Number(m[4]),
+    x: Number(m[5]),
+    y: Number(m[6]),
   }));
 }
 
@@ -82,13 +94,28 @@ async function settle(desktop: Desktop, steps: string[][], want: Output[]) {
 /** Gives DUMMY0 (primary) and DUMMY1 the modes and places of `layout`. */
 export async function plugSecond(desktop: Desktop, layout: Output[] = layouts.hd) {
   const [first, second] = layout;
-  await desktop.x('xrandr', ['--newmode', '1280x1024b', '108.00', '1280', '1328', '1440', '1688', '1024', '1025', '1028', '1066', '+hsync', '+vsync']).catch(() => '');
+  await desktop
+    .x('xrandr', ['--newmode', '1280x1024b', '108.00', '1280', '1328', '1440', '1688', '1024', '1025', '1028', '1066', '+hsync', '+vsync'])
+    .catch(() => '');
   await desktop.x('xrandr', ['--addmode', second.name, second.mode]).catch(() => '');
-  await settle(desktop, [
-    ['--fb', `${second.x + second.width}x${Math.max(first.height, second.height)}`,
-      '--output', first.name, '--mode', first.mode, '--pos', `${first.x}x${first.y}`, '--primary'],
-    ['--output', second.name, '--mode', second.mode, '--pos', `${second.x}x${second.y}`],
-  ], layout);
+  await settle(
+    desktop,
+    [
+      [
+        '--fb',
+        `${second.x + second.width}x${Math.max(first.height, second.height)}`,
+        '--output',
+        first.name,
+        '--mode',
+        first.mode,
+        '--pos',
+        `${first.x}x${first.y}`,
+        '--primary',
+      ],
+      ['--output', second.name, '--mode', second.mode, '--pos', `${second.x}x${second.y}`],
+    ],
+    layout,
+  );
 }
 
 /** Takes DUMMY1 away, as unplugging it does. */

@@ -89,8 +89,11 @@ describe('the overlay key', () => {
       await new Promise((r) => setTimeout(r, 0));
       button.dispatchEvent(new KeyboardEvent('keydown', { code: 'F11', key: 'F11', ctrlKey: true, altKey: true, bubbles: true }));
       return null;`);
-    await waitFor('the message', async () =>
-      (await program.eval<string | null>(`return document.querySelector('.hotkey-message')?.textContent ?? null;`)) === HOTKEY_MESSAGES.taken,
+    await waitFor(
+      'the message',
+      async () =>
+        (await program.eval<string | null>(`return document.querySelector('.hotkey-message')?.textContent ?? null;`)) ===
+        HOTKEY_MESSAGES.taken,
     );
     expect(await storedOverlay()).toEqual({ overlayEnabled: true, hotkey: 'Ctrl+Alt+F11' });
     expect(program.running).toBe(true);

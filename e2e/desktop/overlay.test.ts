@@ -89,9 +89,8 @@ describe('the overlay window', () => {
     expect(refused.error).toMatch(/overlay/);
   });
 
-  it('shares the main view\'s web process', async () => {
-    const webProcesses = () =>
-      processTable().filter((p) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'));
+  it("shares the main view's web process", async () => {
+    const webProcesses = () => processTable().filter((p) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'));
     expect((await program.window('overlay'))?.visible).toBe(true);
     expect(webProcesses()).toHaveLength(1);
   });
@@ -191,13 +190,17 @@ describe('the overlay window', () => {
     // Nothing went wrong on the way: no GTK or GLib criticals or warnings.
     expect(program.process.stderr).not.toMatch(/CRITICAL|Gtk-WARNING|GLib-WARNING|GLib-GObject-WARNING/);
     // The web processes end with the program.
-    await waitFor('the web processes to end', async () => {
-      try {
-        process.kill(-program.process.pid, 0);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 10_000);
+    await waitFor(
+      'the web processes to end',
+      async () => {
+        try {
+          process.kill(-program.process.pid, 0);
+          return false;
+        } catch {
+          return true;
+        }
+      },
+      10_000,
+    );
   });
 });

@@ -55,14 +55,24 @@ export class Panel {
     writeFileSync(join(dir, 'xfce4-panel.xml'), PANEL_CHANNEL);
     let env = desktop.env;
     if (options.ownBus) {
-      const bus = await desktop.spawnTool('dbus-daemon', [`--config-file=${join(desktop.root, 'session-bus.conf')}`, '--nofork', '--print-address=1']);
+      const bus = await desktop.spawnTool('dbus-daemon', [
+        `--config-file=${join(desktop.root, 'session-bus.conf')}`,
+        '--nofork',
+        '--print-address=1',
+      ]);
       const address = await waitFor('the panel bus', () => bus.stdout.includes('\n') && bus.stdout.split('\n')[0].trim());
       env = { ...desktop.env, DBUS_SESSION_BUS_ADDRESS: address };
     }
     const panel = new Panel(desktop, env);
     await desktop.spawnTool(XFCONFD, [], { env });
-    await waitFor('xfconfd', () => panel.gdbus(['call', '--dest', 'org.xfce.Xfconf', '--object-path', '/org/xfce/Xfconf',
-      '--method', 'org.xfce.Xfconf.ListChannels']).then(() => true, () => false));
+    await waitFor('xfconfd', () =>
+      panel
+        .gdbus(['call', '--dest', 'org.xfce.Xfconf', '--object-path', '/org/xfce/Xfconf', '--method', 'org.xfce.Xfconf.ListChannels'])
+        .then(
+          () => true,
+          () => false,
+        ),
+    );
     await panel.launch();
     return panel;
   }
@@ -70,9 +80,11 @@ export class Panel {
   /** Starts the panel and waits until its tray has taken the XEmbed selection and the watcher name. */
   async launch() {
     this.panel = await this.desktop.spawnTool('xfce4-panel', ['--disable-wm-check'], { env: this.env });
-    await waitFor('the panel\'s StatusNotifierItem host', async () => (await this.hostRegistered()) === true);
-    await waitFor('the panel window', async () =>
-      (await run('xdotool', ['search', '--onlyvisible', '--classname', 'xfce4-panel'], this.env).catch(() => '')).trim() !== '');
+    await waitFor("the panel's StatusNotifierItem host", async () => (await this.hostRegistered()) === true);
+    await waitFor(
+      'the panel window',
+      async () => (await run('xdotool', ['search', '--onlyvisible', '--classname', 'xfce4-panel'], this.env).catch(() => '')).trim() !== '',
+    );
   }
 
   /** Ends the panel as a user does (`xfce4-panel --quit`) and waits until its process is gone. */
@@ -87,16 +99,28 @@ export class Panel {
   }
 
   async hostRegistered(): Promise<boolean | undefined> {
-    const out = await this.gdbus(['call', ...WATCHER, '--method', 'org.freedesktop.DBus.Properties.Get',
-      'org.kde.StatusNotifierWatcher', 'IsStatusNotifierHostRegistered']).catch(() => '');
+    const out = await this.gdbus([
+      'call',
+      ...WATCHER,
+      '--method',
+      'org.freedesktop.DBus.Properties.Get',
+      'org.kde.StatusNotifierWatcher',
+      'IsStatusNotifierHostRegistered',
+    ]).catch(() => '');
     if (!out) return undefined;
     return /true/.test(out);
   }
 
   /** The watcher's RegisteredStatusNotifierItems. */
   async registeredItems(): Promise<string[]> {
-    const out = await this.gdbus(['call', ...WATCHER, '--method', 'org.freedesktop.DBus.Properties.Get',
-      'org.kde.StatusNotifierWatcher', 'RegisteredStatusNotifierItems']).catch(() => '');
+    const out = await this.gdbus([
+      'call',
+      ...WATCHER,
+      '--method',
+      'org.freedesktop.DBus.Properties.Get',
+      'org.kde.StatusNotifierWatcher',
+      'RegisteredStatusNotifierItems',
+    ]).catch(() => '');
     return [...out.matchAll(/'([^']+)'/g)].map((m) => m[1]);
   }
 

@@ -22,8 +22,16 @@ function random(seed: number) {
 
 const TASKS = ['chaos', 'guardian', 'abyss-dungeon', 'paradise', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'];
 const characters = Array.from({ length: 6 }, (_, i) => ({
-  id: `load-${i}`, name: `부하${i}`, server: '', cls: '', itemLevel: '1700', enabled: TASKS,
-  earnsGold: true, visible: true, collapsed: false, order: i,
+  id: `load-${i}`,
+  name: `부하${i}`,
+  server: '',
+  cls: '',
+  itemLevel: '1700',
+  enabled: TASKS,
+  earnsGold: true,
+  visible: true,
+  collapsed: false,
+  order: i,
 }));
 const CLICKS = 10_000;
 const BATCH = 250;
@@ -114,7 +122,10 @@ describe('the real program under load', () => {
     expect(answers).toEqual({ ok: commands.length, failed: [] });
 
     const overlays = async () => (await program.windows()).filter((w) => w.label === 'overlay');
-    await waitFor('the overlay to settle', async () => ((await overlays()).length === (lastEnabled ? 1 : 0)) && (!lastEnabled || (await overlays())[0].visible));
+    await waitFor(
+      'the overlay to settle',
+      async () => (await overlays()).length === (lastEnabled ? 1 : 0) && (!lastEnabled || (await overlays())[0].visible),
+    );
     await sleep(1000);
     const windows = await overlays();
     const clients = (await desktop.clientWindows()).filter((w) => w.role === 'overlay');

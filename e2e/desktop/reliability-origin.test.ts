@@ -44,7 +44,9 @@ describe('the origin lock', () => {
     // Any request the program's web stack made through a proxy would reach the counting server too.
     program = await desktop.launch({ env: { http_proxy: base, https_proxy: base, HTTP_PROXY: base, HTTPS_PROXY: base, all_proxy: base } });
     await program.waitPainted();
-    await program.eval(`window.__reached = []; window.addEventListener('message', (e) => window.__reached.push(e.data && e.data.reached)); return null;`);
+    await program.eval(
+      `window.__reached = []; window.addEventListener('message', (e) => window.__reached.push(e.data && e.data.reached)); return null;`,
+    );
   });
   afterAll(async () => {
     await program?.stop();
@@ -66,7 +68,10 @@ describe('the origin lock', () => {
   it.each(['main', 'overlay'] as const)('refuses every navigation away from the private origin in the %s window', async (win) => {
     if (win === 'overlay') {
       expect((await program.call('set_overlay_enabled', { enabled: true })).ok).toBe(true);
-      await waitFor('the overlay page', async () => (await program.eval<number>(`return document.querySelectorAll('.ov').length;`, 'overlay')) === 1);
+      await waitFor(
+        'the overlay page',
+        async () => (await program.eval<number>(`return document.querySelectorAll('.ov').length;`, 'overlay')) === 1,
+      );
     }
     await program.eval(`window.__kept = 'page'; return null;`, win);
     for (const [, url] of targets()) {
@@ -84,8 +89,10 @@ describe('the origin lock', () => {
     expect(hits).toEqual([]);
   });
 
-  it.each(targets().map(([what, url]) => [what, url] as const))('a frame of %s never loads, so its page never reaches the commands', async (_what, url) => {
-    const result = await program.eval<{ content: string }>(`
+  it.each(targets().map(([what, url]) => [what, url] as const))(
+    'a frame of %s never loads, so its page never reaches the commands',
+    async (_what, url) => {
+      const result = await program.eval<{ content: string }>(`
       const frame = document.createElement('iframe');
       frame.src = ${JSON.stringify(url)};
       document.body.appendChild(frame);
@@ -95,12 +102,13 @@ describe('the origin lock', () => {
       catch (e) { content = 'inaccessible'; }
       frame.remove();
       return { content };`);
-    expect(result.content).not.toContain('foreign');
-    await sleep(300);
-    expect(await program.eval(`return window.__reached;`)).toEqual([]);
-    expect(await overlayExists()).toBe(false);
-    expect(hits).toEqual([]);
-  });
+      expect(result.content).not.toContain('foreign');
+      await sleep(300);
+      expect(await program.eval(`return window.__reached;`)).toEqual([]);
+      expect(await overlayExists()).toBe(false);
+      expect(hits).toEqual([]);
+    },
+  );
 
   it('a page of the private origin reaches nothing on the network, by any kind of request', async () => {
     const outcome = await program.eval<Record<string, string>>(`

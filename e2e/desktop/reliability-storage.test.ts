@@ -4,21 +4,14 @@
 // quit at once, and a SIGKILL of the whole process tree once it is two seconds old.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, sleep, waitFor } from './harness';
-import {
-  KEY,
-  killTree,
-  oneCharacterDocument,
-  plantAndReload,
-  processTree,
-  quit,
-  sideEntries,
-  start,
-  storedText,
-} from './reliability-util';
+import { KEY, killTree, oneCharacterDocument, plantAndReload, processTree, quit, sideEntries, start, storedText } from './reliability-util';
 
 const deepInCharacter = (depth: number) =>
   `{"characters":[{"id":"c1","name":"깊음","itemLevel":"1700","enabled":["chaos"],"order":0,"deep":` +
-  '{"a":'.repeat(depth) + '{}' + '}'.repeat(depth) + '}]}';
+  '{"a":'.repeat(depth) +
+  '{}' +
+  '}'.repeat(depth) +
+  '}]}';
 
 describe('stored data in the real program', () => {
   let desktop: Desktop;
@@ -59,7 +52,9 @@ describe('stored data in the real program', () => {
     expect(stored.characters).toEqual([]);
     expect(stored.shopSections.length).toBeGreaterThan(0);
     expect(
-      await program.eval(`return { cards: document.querySelectorAll('.char-card').length, empty: !!document.querySelector('.empty-state') };`),
+      await program.eval(
+        `return { cards: document.querySelectorAll('.char-card').length, empty: !!document.querySelector('.empty-state') };`,
+      ),
     ).toEqual({ cards: 0, empty: true });
     await quit(program);
     program = undefined;

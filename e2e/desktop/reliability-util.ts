@@ -66,11 +66,16 @@ export const sideEntries = (program: Program) =>
  * screen starts on it (and stores its reading of it at once).
  */
 export async function plantAndReload(program: Program, text: string): Promise<void> {
-  await program.eval(`window.__beforeReload = true; localStorage.clear(); localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`);
+  await program.eval(
+    `window.__beforeReload = true; localStorage.clear(); localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`,
+  );
   await program.eval(`setTimeout(() => location.reload(), 0); return null;`);
   await waitFor(
     'the reloaded page',
-    async () => (await program.eval<boolean>(`return document.readyState === 'complete' && !!document.querySelector('#root > *') && !window.__beforeReload;`)) === true,
+    async () =>
+      (await program.eval<boolean>(
+        `return document.readyState === 'complete' && !!document.querySelector('#root > *') && !window.__beforeReload;`,
+      )) === true,
     30_000,
     100,
   );
@@ -81,9 +86,16 @@ export function oneCharacterDocument(): string {
   return JSON.stringify({
     characters: [
       {
-        id: 'c1', name: '내구캐릭', server: '', cls: '', itemLevel: '1700',
+        id: 'c1',
+        name: '내구캐릭',
+        server: '',
+        cls: '',
+        itemLevel: '1700',
         enabled: ['chaos', 'guardian', 'abyss-dungeon', 'raid:지평 1단'],
-        earnsGold: true, visible: true, collapsed: false, order: 0,
+        earnsGold: true,
+        visible: true,
+        collapsed: false,
+        order: 0,
       },
     ],
   });

@@ -18,9 +18,16 @@ function documentText(dailiesDone: boolean): string {
   return JSON.stringify({
     characters: [
       {
-        id: 'c1', name: '알림캐릭', server: '', cls: '', itemLevel: '1700',
+        id: 'c1',
+        name: '알림캐릭',
+        server: '',
+        cls: '',
+        itemLevel: '1700',
         enabled: ['chaos', 'guardian', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'],
-        earnsGold: true, visible: true, collapsed: false, order: 0,
+        earnsGold: true,
+        visible: true,
+        collapsed: false,
+        order: 0,
       },
     ],
     progress: { c1: dailiesDone ? { chaos: 1, guardian: 1 } : {} },
@@ -53,9 +60,15 @@ describe('reminders before the resets', () => {
   };
   /** Stores a document (keeping every other key) and reloads the page onto it. */
   const storeAndReload = async (text: string) => {
-    await program.eval(`window.__beforeReload = true; localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); setTimeout(() => location.reload(), 0); return null;`);
-    await waitFor('the reloaded page', async () =>
-      (await program.eval<boolean>(`return document.readyState === 'complete' && !!document.querySelector('#root > *') && !window.__beforeReload;`)) === true,
+    await program.eval(
+      `window.__beforeReload = true; localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); setTimeout(() => location.reload(), 0); return null;`,
+    );
+    await waitFor(
+      'the reloaded page',
+      async () =>
+        (await program.eval<boolean>(
+          `return document.readyState === 'complete' && !!document.querySelector('#root > *') && !window.__beforeReload;`,
+        )) === true,
     );
   };
 
@@ -96,8 +109,9 @@ describe('reminders before the resets', () => {
     expect(await program.eval<string>(`return document.querySelector('.tab.active').textContent;`)).toBe('⚔️ 숙제');
     await desktop.x('dunstctl', ['action', '0']);
     await waitFor('the main window to show', async () => (await program.window('main'))?.visible);
-    await waitFor('the undone tab', async () =>
-      (await program.eval<string>(`return document.querySelector('.tab.active').textContent;`)) === '🚫 안함',
+    await waitFor(
+      'the undone tab',
+      async () => (await program.eval<string>(`return document.querySelector('.tab.active').textContent;`)) === '🚫 안함',
     );
   });
 
@@ -118,8 +132,10 @@ describe('reminders before the resets', () => {
   it('says nothing for a reset the clock has passed, and reminds of the next one', async () => {
     // As after a sleep through the reset: the page wakes at 06:10, rolls over, and is outside every lead window.
     await program.request('clock', { at: kst(2025, 1, 8, 6, 10) });
-    await waitFor('the rollover', async () =>
-      (await program.eval<string>(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).dailyKey;`)) === '2025-01-08',
+    await waitFor(
+      'the rollover',
+      async () =>
+        (await program.eval<string>(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).dailyKey;`)) === '2025-01-08',
     );
     await program.request('clock', { at: kst(2025, 1, 9, 5, 35) });
     await waitFor('the next daily reminder', () => shown().length >= 3);

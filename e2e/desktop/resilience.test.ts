@@ -45,12 +45,14 @@ describe('faults around the program', () => {
     onTestFinished(() => program.stop());
     await program.waitPainted();
     // A character of its own, so the document shown afterwards is the stored one.
-    const added = await program.eval<boolean>(
-      `const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));` +
-        "doc.characters.push({ id: 'f0e1d2c3-b4a5-4697-8879-6a5b4c3d2e1f', name: '부활확인', server: '', cls: '', " +
-        "itemLevel: '1700', enabled: [], earnsGold: false, visible: true, collapsed: false, order: 0 });" +
-        `localStorage.setItem(${JSON.stringify(KEY)}, JSON.stringify(doc)); location.reload(); return true;`,
-    ).catch(() => true);
+    const added = await program
+      .eval<boolean>(
+        `const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));` +
+          "doc.characters.push({ id: 'f0e1d2c3-b4a5-4697-8879-6a5b4c3d2e1f', name: '부활확인', server: '', cls: '', " +
+          "itemLevel: '1700', enabled: [], earnsGold: false, visible: true, collapsed: false, order: 0 });" +
+          `localStorage.setItem(${JSON.stringify(KEY)}, JSON.stringify(doc)); location.reload(); return true;`,
+      )
+      .catch(() => true);
     expect(added).toBe(true);
     const before = await waitFor('the page with the added character', async () => {
       const state = await pageState(program).catch(() => undefined);
@@ -112,7 +114,7 @@ describe('faults around the program', () => {
     await program.tray('left-release');
     await sleep(300);
     const main = await program.window('main').catch(() => undefined);
-    expect(program.process.running && main !== undefined).toBe(true);  // still in its last second
+    expect(program.process.running && main !== undefined).toBe(true); // still in its last second
     expect(main?.visible).toBe(false);
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
   });

@@ -62,8 +62,16 @@ describe('the desktop program', () => {
       desktop: 'object',
       isDesktop: true,
       members: [
-        'getAutostart', 'getDisplays', 'isDesktop', 'quit', 'setAutostart', 'setOverlayDisplay', 'setOverlayEnabled',
-        'setOverlayHotkey', 'setTrayEnabled', 'showReminder',
+        'getAutostart',
+        'getDisplays',
+        'isDesktop',
+        'quit',
+        'setAutostart',
+        'setOverlayDisplay',
+        'setOverlayEnabled',
+        'setOverlayHotkey',
+        'setTrayEnabled',
+        'showReminder',
       ],
       frozen: true,
       call: 'function',
@@ -226,7 +234,7 @@ describe('the desktop program', () => {
     expect(program.running).toBe(true);
   });
 
-  it('the window manager\'s close (Alt+F4) goes the same way: hidden while the tray setting is on', async () => {
+  it("the window manager's close (Alt+F4) goes the same way: hidden while the tray setting is on", async () => {
     const xid = (await program.window('main'))!.xid!;
     await desktop.x('xdotool', ['windowactivate', '--sync', String(xid)]).catch(() => '');
     await desktop.x('xdotool', ['key', 'alt+F4']);

@@ -21,10 +21,14 @@ describe('start and end of the program', () => {
     const socket = `${desktop.root}/release-seam.sock`;
     const program = await desktop.launch({ binary: 'release', args: ['--ignored', 'x'], env: { QORVANE_TEST_SOCKET: socket } });
     onTestFinished(() => program.stop());
-    const id = await waitFor('the release window', async () => {
-      const out = await desktop.x('xdotool', ['search', '--onlyvisible', '--name', '^Qorvane$']).catch(() => '');
-      return out.trim() ? Number(out.trim()) : undefined;
-    }, 60_000);
+    const id = await waitFor(
+      'the release window',
+      async () => {
+        const out = await desktop.x('xdotool', ['search', '--onlyvisible', '--name', '^Qorvane$']).catch(() => '');
+        return out.trim() ? Number(out.trim()) : undefined;
+      },
+      60_000,
+    );
     expect(await desktop.geometry(id)).toMatchObject({ width: 1180, height: 860, viewable: true });
     await sleep(2000);
     expect(existsSync(socket)).toBe(false);
@@ -39,7 +43,7 @@ describe('start and end of the program', () => {
     onTestFinished(() => program.stop());
     const samples: string[] = [];
     let xid: number | undefined;
-    for (const deadline = Date.now() + 60_000; Date.now() < deadline; ) {
+    for (const deadline = Date.now() + 60_000; Date.now() < deadline;) {
       const painted = await program.request<{ painted: boolean }>('painted');
       if (painted.painted) break;
       xid ??= (await program.window('main'))?.xid;
@@ -49,7 +53,14 @@ describe('start and end of the program', () => {
           const at = `1x1+${g.x + (g.width >> 1)}+${g.y + 600}`;
           const pixel = await desktop.x('import', ['-window', 'root', '-depth', '8', '-crop', at, 'txt:-']);
           const rgb = /srgba?\((\d+),(\d+),(\d+)/.exec(pixel);
-          if (rgb) samples.push(rgb.slice(1, 4).map((c) => Number(c).toString(16).padStart(2, '0')).join('').toUpperCase());
+          if (rgb)
+            samples.push(
+              rgb
+                .slice(1, 4)
+                .map((c) => Number(c).toString(16).padStart(2, '0'))
+                .join('')
+                .toUpperCase(),
+            );
         }
       }
     }

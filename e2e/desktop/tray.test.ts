@@ -24,8 +24,15 @@ async function popupMenus(desktop: DesktopType) {
 
 const clickIcon = (desktop: DesktopType, button: 1 | 2 | 3, repeat = 1) =>
   desktop.x('xdotool', [
-    'mousemove', String(FIRST_ICON.x + FIRST_ICON.width / 2), String(FIRST_ICON.y + FIRST_ICON.height / 2),
-    'click', '--repeat', String(repeat), '--delay', '80', String(button),
+    'mousemove',
+    String(FIRST_ICON.x + FIRST_ICON.width / 2),
+    String(FIRST_ICON.y + FIRST_ICON.height / 2),
+    'click',
+    '--repeat',
+    String(repeat),
+    '--delay',
+    '80',
+    String(button),
   ]);
 
 const mainVisible = async (program: Program) => (await program.window('main'))?.visible === true;
@@ -107,11 +114,10 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
   beforeAll(async () => {
     desktop = await Desktop.start();
     panel = await Panel.start(desktop);
-    expect(await panel.spread()).toBe(0);  // the empty panel is one flat colour
+    expect(await panel.spread()).toBe(0); // the empty panel is one flat colour
     program = await desktop.launch();
     await program.waitPainted();
-    await waitFor('the item in the panel', async () =>
-      ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
+    await waitFor('the item in the panel', async () => ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
   });
   afterAll(async () => {
     await program?.stop();
@@ -125,8 +131,18 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     expect(busName).toMatch(/^org\.kde\.StatusNotifierItem-\d+-1$/);
     expect(await program.tray('info')).toEqual({ kind: 'status-notifier', labels: ['열기', '종료'], tooltip: 'Qorvane' });
 
-    const get = (name: string) => panel.gdbus(['call', '--dest', busName, '--object-path', '/StatusNotifierItem', '--method',
-      'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', name]);
+    const get = (name: string) =>
+      panel.gdbus([
+        'call',
+        '--dest',
+        busName,
+        '--object-path',
+        '/StatusNotifierItem',
+        '--method',
+        'org.freedesktop.DBus.Properties.Get',
+        'org.kde.StatusNotifierItem',
+        name,
+      ]);
     expect(await get('ItemIsMenu')).toContain('false');
     expect(await get('Title')).toContain("'Qorvane'");
     expect(await get('Status')).toContain("'Active'");
@@ -135,16 +151,37 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     expect(pixmaps).toMatch(/\(32, 32, \[byte 0x/);
     // The menu as the panel reads it.
     const menuPath = /objectpath '([^']+)'/.exec(await get('Menu'))![1];
-    const layout = await panel.gdbus(['call', '--dest', busName, '--object-path', menuPath, '--method',
-      'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+    const layout = await panel.gdbus([
+      'call',
+      '--dest',
+      busName,
+      '--object-path',
+      menuPath,
+      '--method',
+      'com.canonical.dbusmenu.GetLayout',
+      '--',
+      '0',
+      '-1',
+      '[]',
+    ]);
     expect([...layout.matchAll(/'label': <'([^']*)'>/g)].map((m) => m[1])).toEqual(['열기', '종료']);
 
     await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
   });
 
   it('answers the rest of dbusmenu as a host may ask it; only "clicked" on an entry acts', async () => {
-    const menu = (method: string, ...args: string[]) => panel.gdbus(['call', '--dest', busName, '--object-path',
-      '/StatusNotifierItem/Menu', '--method', `com.canonical.dbusmenu.${method}`, '--', ...args]);
+    const menu = (method: string, ...args: string[]) =>
+      panel.gdbus([
+        'call',
+        '--dest',
+        busName,
+        '--object-path',
+        '/StatusNotifierItem/Menu',
+        '--method',
+        `com.canonical.dbusmenu.${method}`,
+        '--',
+        ...args,
+      ]);
     await hideMain(program);
     const cases: [string, string[], RegExp][] = [
       ['GetGroupProperties', ['[1, 2]', "['label']"], /^\(\[\(1, \{'label': <'열기'>\}\), \(2, \{'label': <'종료'>\}\)\],\)/],
@@ -157,12 +194,22 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     for (const [method, args, answer] of cases) expect(await menu(method, ...args), method).toMatch(answer);
     await expect(menu('Event', '7', 'clicked', '<0>', '0')).rejects.toThrow(/no menu item 7/);
     await sleep(500);
-    expect(await mainVisible(program)).toBe(false);  // hovering or opening is not choosing
+    expect(await mainVisible(program)).toBe(false); // hovering or opening is not choosing
   });
 
   it('ContextMenu (from a host that draws no menu) opens the menu where it asks; a host Activate shows the window', async () => {
-    const item = (method: string, ...args: string[]) => panel.gdbus(['call', '--dest', busName, '--object-path',
-      '/StatusNotifierItem', '--method', `org.kde.StatusNotifierItem.${method}`, '--', ...args]);
+    const item = (method: string, ...args: string[]) =>
+      panel.gdbus([
+        'call',
+        '--dest',
+        busName,
+        '--object-path',
+        '/StatusNotifierItem',
+        '--method',
+        `org.kde.StatusNotifierItem.${method}`,
+        '--',
+        ...args,
+      ]);
     await item('ContextMenu', '400', '300');
     const [menu] = await waitFor('the menu', async () => {
       const m = await popupMenus(desktop);
@@ -206,8 +253,7 @@ describe('the StatusNotifierItem across a panel restart', () => {
     await panel.launch();
     await waitFor('the item to register again', async () => (await panel.registeredItems()).length === 1);
     expect(await panel.registeredItems()).toEqual([before]);
-    await waitFor('the item in the panel', async () =>
-      ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
+    await waitFor('the item in the panel', async () => ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
     await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
     // Exactly one icon: the legacy one left the panel's XEmbed tray again.
     await sleep(1000);
@@ -219,7 +265,7 @@ describe('the StatusNotifierItem across a panel restart', () => {
   });
 });
 
-describe('the tray icon in xfce4-panel\'s XEmbed tray (no watcher on the program\'s bus)', () => {
+describe("the tray icon in xfce4-panel's XEmbed tray (no watcher on the program's bus)", () => {
   let desktop: Desktop;
   let panel: Panel;
   let program: Program;

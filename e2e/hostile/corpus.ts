@@ -42,7 +42,9 @@ function restoreOf(name: string): RestoreExpectation {
 /** The committed corpus files with their expectations. */
 export function corpusCases(): HostileCase[] {
   const stored = JSON.parse(readFileSync(STORED_EXPECTATIONS, 'utf8')) as Record<string, StoredExpectation>;
-  const files = readdirSync(CORPUS_DIR).filter((f) => f.endsWith('.json')).sort();
+  const files = readdirSync(CORPUS_DIR)
+    .filter((f) => f.endsWith('.json'))
+    .sort();
   const listed = Object.keys(stored).sort();
   if (JSON.stringify(files) !== JSON.stringify(listed)) {
     throw new Error(`stored-expectations.json does not list exactly the corpus files:\n${files}\n${listed}`);

@@ -11,7 +11,10 @@ const PACKAGE_DIR = resolve(__dirname, '../../build/cmake/package');
 const deb = existsSync(PACKAGE_DIR) ? readdirSync(PACKAGE_DIR).find((f) => f.endsWith('.deb')) : undefined;
 const installedBefore = (() => {
   try {
-    return execFileSync('dpkg-query', ['-W', '-f=${Status}', 'qorvane'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('installed');
+    return execFileSync('dpkg-query', ['-W', '-f=${Status}', 'qorvane'], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    }).includes('installed');
   } catch {
     return false;
   }
@@ -62,7 +65,7 @@ describe.skipIf(why !== '')(`the Debian package${why ? ` (skipped: ${why})` : ''
   it('starts the installed program, whose window carries the class the desktop entry names', async () => {
     desktop = await Desktop.start();
     program = await desktop.spawnTool('/usr/bin/qorvane', []);
-    const main = await waitFor('the installed program\'s window', async () =>
+    const main = await waitFor("the installed program's window", async () =>
       (await desktop!.clientWindows()).find((w) => w.name === 'Qorvane' && w.mapped),
     );
     const props = await desktop.x('xprop', ['-id', String(main.id), 'WM_CLASS']);

@@ -22,7 +22,7 @@ inline constexpr std::string_view kDataDirName = "qorvane";
 inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::string_view kOverlayLabel = "overlay";
 
-inline constexpr int kMainWidth = 1180;   // logical pixels
+inline constexpr int kMainWidth = 1180;  // logical pixels
 inline constexpr int kMainHeight = 860;
 inline constexpr int kMainMinWidth = 360;
 inline constexpr int kMainMinHeight = 600;

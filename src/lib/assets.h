@@ -30,7 +30,7 @@ struct ServedAsset {
 std::optional<ServedAsset> serveAsset(std::string_view requestPath, std::span<const AssetEntry> table);
 
 // Helpers, exposed for tests.
-std::string percentDecode(std::string_view text);      // invalid escapes stay as written
+std::string percentDecode(std::string_view text);  // invalid escapes stay as written
 // replaceInvalidUtf8 (utf8.h): each invalid sequence becomes U+FFFD.
 std::string contentTypeFor(std::string_view key);
 std::optional<std::string> brotliDecompress(std::string_view compressed);

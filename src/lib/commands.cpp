@@ -2,8 +2,8 @@
 
 #include <array>
 #include <initializer_list>
-#include <vector>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "utf8.h"
 
@@ -173,7 +173,6 @@ std::optional<std::string> scan(std::string_view command, std::string_view key, 
   return std::nullopt;
 }
 
-
 // A member that must be a text: its value, or the error for `command`.
 std::optional<std::string> textMember(std::string_view command, std::string_view key, std::string_view argsJson,
                                       std::string& error) {
@@ -251,8 +250,7 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
   switch (match->kind) {
     case CommandKind::AppQuit:
     case CommandKind::GetDisplays:
-    case CommandKind::ListRestorePoints:
-      return Decoded{command, {}};
+    case CommandKind::ListRestorePoints: return Decoded{command, {}};
 
     case CommandKind::SaveDocument: {
       ArgumentScanner scanner({"text", "save", "restorePoint", "unreadableCopy"});
@@ -264,8 +262,8 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
       const auto& text = scanner.member("text");
       if (text.seen != Seen::Text) return invalid("text", "a text", text.seen);
       if (text.text.size() > kMaxDocumentBytes) {
-        return fail("invalid `text` of " + quoted(match->name) + ": longer than " +
-                    std::to_string(kMaxDocumentBytes) + " bytes");
+        return fail("invalid `text` of " + quoted(match->name) + ": longer than " + std::to_string(kMaxDocumentBytes) +
+                    " bytes");
       }
       const auto& save = scanner.member("save");
       if (save.seen == Seen::Missing) {
@@ -305,11 +303,9 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
       return Decoded{std::move(command), {}};
     }
 
-    case CommandKind::GetAutostart:
-      return Decoded{command, {}};
+    case CommandKind::GetAutostart: return Decoded{command, {}};
 
-    case CommandKind::ShowReminder:
-      return decodeReminder(match->name, argsJson);
+    case CommandKind::ShowReminder: return decodeReminder(match->name, argsJson);
 
     case CommandKind::SetOverlayHotkey: {
       std::string error;

@@ -32,8 +32,8 @@ enum class ReminderKind { Daily, Weekly };
 
 struct Command {
   CommandKind kind = CommandKind::AppQuit;
-  bool enabled = false;       // SetTrayEnabled, SetOverlayEnabled, SetAutostart
-  std::uint64_t index = 0;    // SetOverlayDisplay
+  bool enabled = false;     // SetTrayEnabled, SetOverlayEnabled, SetAutostart
+  std::uint64_t index = 0;  // SetOverlayDisplay
   // SaveDocument: the stored text, its save number, why the document before it
   // is kept as a restore point (if it is), and whether the page could not read
   // the copy it was given at start-up.
@@ -41,11 +41,11 @@ struct Command {
   std::uint64_t save = 0;
   std::optional<PointReason> restorePoint;
   bool unreadableCopy = false;
-  std::string id;             // ReadRestorePoint: the point's file name
+  std::string id;                               // ReadRestorePoint: the point's file name
   ReminderKind reminder = ReminderKind::Daily;  // ShowReminder
-  std::string title;          // ShowReminder
-  std::string body;           // ShowReminder
-  std::optional<Hotkey> hotkey;  // SetOverlayHotkey: nullopt for none ("")
+  std::string title;                            // ShowReminder
+  std::string body;                             // ShowReminder
+  std::optional<Hotkey> hotkey;                 // SetOverlayHotkey: nullopt for none ("")
 };
 
 // Longest reminder title or body, in bytes of UTF-8.

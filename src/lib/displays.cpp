@@ -1,10 +1,9 @@
 #include "displays.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "utf8.h"
@@ -70,8 +69,10 @@ bool reachableOnMonitors(const Placement& window, const std::vector<Monitor>& mo
   for (const Monitor& m : monitors) {
     const std::int64_t left = std::max<std::int64_t>(window.x, m.x);
     const std::int64_t top = std::max<std::int64_t>(window.y, m.y);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{window.x} + window.width, std::int64_t{m.x} + m.width);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{window.y} + window.height, std::int64_t{m.y} + m.height);
+    const std::int64_t right =
+        std::min<std::int64_t>(std::int64_t{window.x} + window.width, std::int64_t{m.x} + m.width);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t{window.y} + window.height, std::int64_t{m.y} + m.height);
     if (right - left >= needW && bottom - top >= needH && right > left && bottom > top) return true;
   }
   return false;
@@ -84,8 +85,8 @@ Placement centredOn(const Monitor& monitor, std::uint32_t width, std::uint32_t h
   const auto clampToInt = [](std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
   };
-  return Placement{clampToInt(monitor.x + offset(monitor.width, width)), clampToInt(monitor.y + offset(monitor.height, height)),
-                   width, height};
+  return Placement{clampToInt(monitor.x + offset(monitor.width, width)),
+                   clampToInt(monitor.y + offset(monitor.height, height)), width, height};
 }
 
 }  // namespace qorvane

@@ -10,9 +10,9 @@
 namespace qorvane {
 
 struct Monitor {
-  std::int32_t x = 0;        // physical pixels, desktop coordinates (may be negative)
+  std::int32_t x = 0;  // physical pixels, desktop coordinates (may be negative)
   std::int32_t y = 0;
-  std::uint32_t width = 0;   // physical pixels, the whole monitor
+  std::uint32_t width = 0;  // physical pixels, the whole monitor
   std::uint32_t height = 0;
   std::optional<std::string> name;
 };

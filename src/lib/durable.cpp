@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <utility>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "utf8.h"
 
@@ -212,9 +212,8 @@ void DurableKeeper::load() {
   }
   std::lock_guard lock(mutex_);
   auto number = files_.read(std::string(kSaveNumberFile), 64);
-  latestSave_ = number.status == DurableFiles::ReadResult::Outcome::Ok
-                    ? parseSaveNumberText(number.text).value_or(0)
-                    : 0;
+  latestSave_ =
+      number.status == DurableFiles::ReadResult::Outcome::Ok ? parseSaveNumberText(number.text).value_or(0) : 0;
   auto copy = files_.read(std::string(kDocumentFile), kMaxDocumentBytes);
   if (copy.status == DurableFiles::ReadResult::Outcome::Ok && isReadableCopy(copy.text)) {
     latest_ = std::make_shared<const std::string>(std::move(copy.text));
@@ -263,8 +262,9 @@ void DurableKeeper::addPointLocked(std::int64_t nowMs, PointReason reason, Text 
   unwritten_[name] = std::move(text);
   pendingPoints_.push_back(name);
   for (const auto& gone : pointsToRemove(points_)) {
-    points_.erase(std::remove_if(points_.begin(), points_.end(), [&](const RestorePointEntry& p) { return p.name == gone; }),
-                  points_.end());
+    points_.erase(
+        std::remove_if(points_.begin(), points_.end(), [&](const RestorePointEntry& p) { return p.name == gone; }),
+        points_.end());
     auto queued = std::find(pendingPoints_.begin(), pendingPoints_.end(), gone);
     if (queued != pendingPoints_.end()) {
       pendingPoints_.erase(queued);  // never written: nothing to delete

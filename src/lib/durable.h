@@ -175,16 +175,16 @@ class DurableKeeper {
 
   mutable std::mutex mutex_;
   std::condition_variable idle_;
-  Text latest_;                 // newest text taken (null: none)
+  Text latest_;  // newest text taken (null: none)
   std::uint64_t latestSave_ = 0;
-  bool copyExisted_ = false;    // a readable copy was handed to the page
+  bool copyExisted_ = false;  // a readable copy was handed to the page
   bool anyDocumentQueued_ = false;
   bool setAsidePending_ = false;
   std::optional<std::pair<Text, std::uint64_t>> pendingDocument_;
   std::deque<std::string> pendingPoints_;
   std::vector<std::string> pendingRemovals_;
-  std::vector<RestorePointEntry> points_;       // every point, written or not
-  std::map<std::string, Text> unwritten_;       // texts of points not yet on disk
+  std::vector<RestorePointEntry> points_;  // every point, written or not
+  std::map<std::string, Text> unwritten_;  // texts of points not yet on disk
   bool running_ = false;
 };
 

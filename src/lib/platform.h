@@ -47,14 +47,14 @@ class Platform {
 
   // Overlay window, all [main]. At most one exists at a time.
   virtual bool overlayExists() = 0;
-  virtual bool createOverlay() = 0;           // hidden, configured; false on failure
+  virtual bool createOverlay() = 0;  // hidden, configured; false on failure
   virtual void moveOverlay(std::int32_t x, std::int32_t y) = 0;
   virtual void resizeOverlay(std::uint32_t width, std::uint32_t height) = 0;
   virtual void makeOverlayClickThrough() = 0;
   virtual void showOverlay() = 0;
-  virtual void closeOverlay() = 0;            // destroy, not hide
-  virtual bool overlayVisible() = 0;          // exists and is shown
-  virtual void hideOverlay() = 0;             // unmapped, kept with its page
+  virtual void closeOverlay() = 0;    // destroy, not hide
+  virtual bool overlayVisible() = 0;  // exists and is shown
+  virtual void hideOverlay() = 0;     // unmapped, kept with its page
 
   // Desktop additions, all [main].
   // A desktop notification; `id` names it, so a newer one of the same id takes

@@ -2,7 +2,6 @@
 
 #include <future>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
@@ -22,7 +21,8 @@ void ignoreFailure(const std::function<void()>& body) {
 }  // namespace
 
 Shell::Shell(Platform& platform)
-    : platform_(platform), overlayQueue_([&platform](std::function<void()> job) { platform.runTask(std::move(job)); }) {}
+    : platform_(platform),
+      overlayQueue_([&platform](std::function<void()> job) { platform.runTask(std::move(job)); }) {}
 
 bool Shell::onMain(const std::function<void()>& fn) {
   // The posted job holds the promise; a job the event loop drops without running
@@ -68,9 +68,7 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
                                  command.title, command.body);
       reply.ok("null");
       return;
-    case CommandKind::GetAutostart:
-      reply.ok(platform_.autostartEnabled() ? "true" : "false");
-      return;
+    case CommandKind::GetAutostart: reply.ok(platform_.autostartEnabled() ? "true" : "false"); return;
     case CommandKind::SetAutostart:
       // The answer is the entry as it now is: the file, not the request, is the truth.
       platform_.setAutostart(command.enabled);
@@ -123,7 +121,7 @@ void Shell::handleDurableCommand(Command command, Reply reply) {
       // Only queued here; the write happens off the main thread. A stale save
       // (numbered at or below one already taken) changes nothing.
       auto result = durable_->save(DurableKeeper::SaveRequest{std::move(command.text), command.save,
-                                                               command.restorePoint, command.unreadableCopy});
+                                                              command.restorePoint, command.unreadableCopy});
       if (result == DurableKeeper::SaveResult::Stale) {
         reply.error("save " + std::to_string(command.save) + " is not newer than save " +
                     std::to_string(durable_->copySave()));
@@ -132,9 +130,7 @@ void Shell::handleDurableCommand(Command command, Reply reply) {
       }
       return;
     }
-    case CommandKind::ListRestorePoints:
-      reply.ok(durable_->restorePointsJson());
-      return;
+    case CommandKind::ListRestorePoints: reply.ok(durable_->restorePointsJson()); return;
     case CommandKind::ReadRestorePoint:
       platform_.runTask([keeper = durable_, id = std::move(command.id), reply = std::move(reply)] {
         auto text = keeper->readRestorePoint(id);
@@ -145,9 +141,7 @@ void Shell::handleDurableCommand(Command command, Reply reply) {
         reply.ok(nlohmann::json(*text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       });
       return;
-    default:
-      reply.error("not a command of the durable copy");
-      return;
+    default: reply.error("not a command of the durable copy"); return;
   }
 }
 

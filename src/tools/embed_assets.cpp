@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Found {
-  std::string key;   // "/index.html", ...
+  std::string key;  // "/index.html", ...
   fs::path file;
 };
 
@@ -85,8 +85,14 @@ std::vector<Found> collect(const fs::path& dir, std::string& problem) {
     if (rel == "index.html" || rel == "favicon.svg" || rel == "icons.svg") continue;
     if (rel.rfind("assets/", 0) == 0 && rel.find('/', 7) == std::string::npos) {
       std::string name = rel.substr(7);
-      if (isHashName(name, ".js") && js.empty()) { js = rel; continue; }
-      if (isHashName(name, ".css") && css.empty()) { css = rel; continue; }
+      if (isHashName(name, ".js") && js.empty()) {
+        js = rel;
+        continue;
+      }
+      if (isHashName(name, ".css") && css.empty()) {
+        css = rel;
+        continue;
+      }
     }
     unexpected.push_back(rel);
   }

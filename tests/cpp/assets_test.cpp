@@ -79,15 +79,12 @@ TEST_P(ServeAsset, FindsTheEntryAndServesItDecompressed) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ServeAsset,
     ::testing::Values(
-        ServeCase{"Page", "/index.html", "/index.html"},
-        ServeCase{"Root", "/", "/index.html"},
-        ServeCase{"Empty", "", "/index.html"},
-        ServeCase{"UnknownDirectory", "/x/", "/index.html"},
+        ServeCase{"Page", "/index.html", "/index.html"}, ServeCase{"Root", "/", "/index.html"},
+        ServeCase{"Empty", "", "/index.html"}, ServeCase{"UnknownDirectory", "/x/", "/index.html"},
         ServeCase{"UnknownFile", "/no/such/file.js", "/index.html"},
         ServeCase{"Script", "/assets/index-T3st_-x.js", "/assets/index-T3st_-x.js"},
         ServeCase{"Stylesheet", "/assets/index-T3st_-x.css", "/assets/index-T3st_-x.css"},
-        ServeCase{"Favicon", "/favicon.svg", "/favicon.svg"},
-        ServeCase{"Icons", "/icons.svg", "/icons.svg"},
+        ServeCase{"Favicon", "/favicon.svg", "/favicon.svg"}, ServeCase{"Icons", "/icons.svg", "/icons.svg"},
         ServeCase{"OneTrailingSlashDropped", "/icons.svg/", "/icons.svg"},
         ServeCase{"OnlyOneTrailingSlashDropped", "/icons.svg//", "/index.html"},
         ServeCase{"DoubleLeadingSlash", "//icons.svg", "/index.html"},
@@ -97,16 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"EncodedLetter", "/%69cons.svg", "/icons.svg"},
         ServeCase{"NoLeadingSlashLosesFirstLetter", "icons.svg", "/index.html"},
         ServeCase{"FirstCharacterIsMultiByte", "\xC3\xA9icons.svg", "/icons.svg"},
-        ServeCase{"HtmlFallback", "/docs", "/docs.html"},
-        ServeCase{"HtmlFallbackForIndex", "/index", "/index.html"},
+        ServeCase{"HtmlFallback", "/docs", "/docs.html"}, ServeCase{"HtmlFallbackForIndex", "/index", "/index.html"},
         ServeCase{"IndexFallback", "/guide", "/guide/index.html"},
         ServeCase{"IndexFallbackWithSlash", "/guide/", "/guide/index.html"},
         ServeCase{"Utf8Escape", "/%C3%A9.svg", "/\xC3\xA9.svg"},
-        ServeCase{"Utf8Literal", "/\xC3\xA9.svg", "/\xC3\xA9.svg"},
-        ServeCase{"OctetStream", "/data.bin", "/data.bin"},
+        ServeCase{"Utf8Literal", "/\xC3\xA9.svg", "/\xC3\xA9.svg"}, ServeCase{"OctetStream", "/data.bin", "/data.bin"},
         ServeCase{"MalformedEscapeLetters", "/%zz", "/index.html"},
-        ServeCase{"MalformedEscapeShort", "/%4", "/index.html"},
-        ServeCase{"LonePercent", "%", "/index.html"},
+        ServeCase{"MalformedEscapeShort", "/%4", "/index.html"}, ServeCase{"LonePercent", "%", "/index.html"},
         ServeCase{"PercentThenSlash", "/%/", "/index.html"},
         ServeCase{"EscapeOfInvalidUtf8", "/%FF.svg", "/index.html"},
         ServeCase{"EscapeOfTruncatedUtf8", "/%C3", "/index.html"},
@@ -115,11 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"EscapedNul", "/icons.svg%00", "/index.html"},
         ServeCase{"DotDot", "/assets/../icons.svg", "/index.html"},
         ServeCase{"LongPath", std::string("/").append(200000, 'a'), "/index.html"},
-        ServeCase{"LongEscapes", [] {
-          std::string s = "/";
-          for (int i = 0; i < 50000; ++i) s += "%41%zz%";
-          return s;
-        }(), "/index.html"}),
+        ServeCase{"LongEscapes",
+                  [] {
+                    std::string s = "/";
+                    for (int i = 0; i < 50000; ++i) s += "%41%zz%";
+                    return s;
+                  }(),
+                  "/index.html"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ServeAsset, HtmlBodyIsValidUtf8WithReplacements) {

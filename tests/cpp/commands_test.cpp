@@ -76,20 +76,21 @@ TEST_P(DecodeRejected, ExplainsWhy) {
   EXPECT_EQ(d.error, c.error);
 }
 
-const std::string kIndexType = "invalid type for `index` of `set_overlay_display`: expected a non-negative whole number, got ";
+const std::string kIndexType =
+    "invalid type for `index` of `set_overlay_display`: expected a non-negative whole number, got ";
 const std::string kTrayType = "invalid type for `enabled` of `set_tray_enabled`: expected true or false, got ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DecodeRejected,
-    ::testing::Values(
-        Rejected{"Unknown", "open_window", "{}", "unknown command `open_window`"},
-        Rejected{"CaseDiffers", "Set_Tray_Enabled", R"({"enabled":true})", "unknown command `Set_Tray_Enabled`"},
-        Rejected{"UpperCase", "APP_QUIT", "{}", "unknown command `APP_QUIT`"},
-        Rejected{"TrailingSpace", "app_quit ", "{}", "unknown command `app_quit `"},
-        Rejected{"Empty", "", "{}", "unknown command ``"},
-        Rejected{"Prefix", "get_display", "{}", "unknown command `get_display`"},
-        Rejected{"InvalidUtf8Name", "\xFFquit", "{}", "unknown command `\xEF\xBF\xBDquit`"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, DecodeRejected,
+                         ::testing::Values(Rejected{"Unknown", "open_window", "{}", "unknown command `open_window`"},
+                                           Rejected{"CaseDiffers", "Set_Tray_Enabled", R"({"enabled":true})",
+                                                    "unknown command `Set_Tray_Enabled`"},
+                                           Rejected{"UpperCase", "APP_QUIT", "{}", "unknown command `APP_QUIT`"},
+                                           Rejected{"TrailingSpace", "app_quit ", "{}", "unknown command `app_quit `"},
+                                           Rejected{"Empty", "", "{}", "unknown command ``"},
+                                           Rejected{"Prefix", "get_display", "{}", "unknown command `get_display`"},
+                                           Rejected{"InvalidUtf8Name", "\xFFquit", "{}",
+                                                    "unknown command `\xEF\xBF\xBDquit`"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Enabled, DecodeRejected,
@@ -107,46 +108,67 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"Null", "set_tray_enabled", R"({"enabled":null})", kTrayType + "null"},
         Rejected{"Object", "set_tray_enabled", R"({"enabled":{}})", kTrayType + "an object"},
         Rejected{"Array", "set_tray_enabled", R"({"enabled":[true]})", kTrayType + "an array"},
-        Rejected{"RepeatedLastWins", "set_tray_enabled", R"({"enabled":true,"enabled":1})", kTrayType + "a whole number"},
+        Rejected{"RepeatedLastWins", "set_tray_enabled", R"({"enabled":true,"enabled":1})",
+                 kTrayType + "a whole number"},
         Rejected{"OverlayText", "set_overlay_enabled", R"({"enabled":"true"})",
                  "invalid type for `enabled` of `set_overlay_enabled`: expected true or false, got a text"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Index, DecodeRejected,
-    ::testing::Values(
-        Rejected{"Missing", "set_overlay_display", "{}", "missing required key `index` for command `set_overlay_display`"},
-        Rejected{"Negative", "set_overlay_display", R"({"index":-1})", kIndexType + "a negative number"},
-        Rejected{"NegativeZero", "set_overlay_display", R"({"index":-0})", kIndexType + "a negative number"},
-        Rejected{"HugeNegative", "set_overlay_display", R"({"index":-99999999999999999999})", kIndexType + "a negative number"},
-        Rejected{"Fraction", "set_overlay_display", R"({"index":1.5})", kIndexType + "a number with a fraction or exponent"},
-        Rejected{"WholeWithPoint", "set_overlay_display", R"({"index":1.0})", kIndexType + "a number with a fraction or exponent"},
-        Rejected{"Exponent", "set_overlay_display", R"({"index":1e0})", kIndexType + "a number with a fraction or exponent"},
-        Rejected{"ExponentUpper", "set_overlay_display", R"({"index":1E2})", kIndexType + "a number with a fraction or exponent"},
-        Rejected{"ExponentPlus", "set_overlay_display", R"({"index":10e+0})", kIndexType + "a number with a fraction or exponent"},
-        Rejected{"Overflow", "set_overlay_display", R"({"index":18446744073709551616})", kIndexType + "a number too large for 64 bits"},
-        Rejected{"FarOverflow", "set_overlay_display", R"({"index":1000000000000000000000000})", kIndexType + "a number too large for 64 bits"},
-        Rejected{"Text", "set_overlay_display", R"({"index":"1"})", kIndexType + "a text"},
-        Rejected{"Null", "set_overlay_display", R"({"index":null})", kIndexType + "null"},
-        Rejected{"Bool", "set_overlay_display", R"({"index":true})", kIndexType + "a boolean"},
-        Rejected{"Array", "set_overlay_display", R"({"index":[1]})", kIndexType + "an array"}),
+    ::testing::Values(Rejected{"Missing", "set_overlay_display", "{}",
+                               "missing required key `index` for command `set_overlay_display`"},
+                      Rejected{"Negative", "set_overlay_display", R"({"index":-1})", kIndexType + "a negative number"},
+                      Rejected{"NegativeZero", "set_overlay_display", R"({"index":-0})",
+                               kIndexType + "a negative number"},
+                      Rejected{"HugeNegative", "set_overlay_display", R"({"index":-99999999999999999999})",
+                               kIndexType + "a negative number"},
+                      Rejected{"Fraction", "set_overlay_display", R"({"index":1.5})",
+                               kIndexType + "a number with a fraction or exponent"},
+                      Rejected{"WholeWithPoint", "set_overlay_display", R"({"index":1.0})",
+                               kIndexType + "a number with a fraction or exponent"},
+                      Rejected{"Exponent", "set_overlay_display", R"({"index":1e0})",
+                               kIndexType + "a number with a fraction or exponent"},
+                      Rejected{"ExponentUpper", "set_overlay_display", R"({"index":1E2})",
+                               kIndexType + "a number with a fraction or exponent"},
+                      Rejected{"ExponentPlus", "set_overlay_display", R"({"index":10e+0})",
+                               kIndexType + "a number with a fraction or exponent"},
+                      Rejected{"Overflow", "set_overlay_display", R"({"index":18446744073709551616})",
+                               kIndexType + "a number too large for 64 bits"},
+                      Rejected{"FarOverflow", "set_overlay_display", R"({"index":1000000000000000000000000})",
+                               kIndexType + "a number too large for 64 bits"},
+                      Rejected{"Text", "set_overlay_display", R"({"index":"1"})", kIndexType + "a text"},
+                      Rejected{"Null", "set_overlay_display", R"({"index":null})", kIndexType + "null"},
+                      Rejected{"Bool", "set_overlay_display", R"({"index":true})", kIndexType + "a boolean"},
+                      Rejected{"Array", "set_overlay_display", R"({"index":[1]})", kIndexType + "an array"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ArgumentText, DecodeRejected,
-    ::testing::Values(
-        Rejected{"Empty", "set_tray_enabled", "", "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
-        Rejected{"Array", "set_tray_enabled", "[true]", "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
-        Rejected{"Bare", "set_overlay_enabled", "true", "invalid arguments for command `set_overlay_enabled`: expected a JSON object"},
-        Rejected{"Null", "set_overlay_display", "null", "invalid arguments for command `set_overlay_display`: expected a JSON object"},
-        Rejected{"Truncated", "set_overlay_display", R"({"index":1)", "invalid arguments for command `set_overlay_display`: expected a JSON object"},
-        Rejected{"TrailingGarbage", "set_overlay_display", R"({"index":1} x)", "invalid arguments for command `set_overlay_display`: expected a JSON object"},
-        Rejected{"TwoObjects", "set_tray_enabled", R"({"enabled":true}{})", "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
-        Rejected{"Comment", "set_tray_enabled", R"({"enabled":true /* c */})", "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
-        Rejected{"LeadingPlus", "set_overlay_display", R"({"index":+1})", "invalid arguments for command `set_overlay_display`: expected a JSON object"},
-        Rejected{"LeadingZero", "set_overlay_display", R"({"index":01})", "invalid arguments for command `set_overlay_display`: expected a JSON object"},
-        Rejected{"InvalidUtf8", "set_tray_enabled", "{\"k\":\"\xFF\",\"enabled\":true}", "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
-        Rejected{"SingleQuotes", "set_tray_enabled", "{'enabled':true}", "invalid arguments for command `set_tray_enabled`: expected a JSON object"}),
+    ::testing::Values(Rejected{"Empty", "set_tray_enabled", "",
+                               "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
+                      Rejected{"Array", "set_tray_enabled", "[true]",
+                               "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
+                      Rejected{"Bare", "set_overlay_enabled", "true",
+                               "invalid arguments for command `set_overlay_enabled`: expected a JSON object"},
+                      Rejected{"Null", "set_overlay_display", "null",
+                               "invalid arguments for command `set_overlay_display`: expected a JSON object"},
+                      Rejected{"Truncated", "set_overlay_display", R"({"index":1)",
+                               "invalid arguments for command `set_overlay_display`: expected a JSON object"},
+                      Rejected{"TrailingGarbage", "set_overlay_display", R"({"index":1} x)",
+                               "invalid arguments for command `set_overlay_display`: expected a JSON object"},
+                      Rejected{"TwoObjects", "set_tray_enabled", R"({"enabled":true}{})",
+                               "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
+                      Rejected{"Comment", "set_tray_enabled", R"({"enabled":true /* c */})",
+                               "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
+                      Rejected{"LeadingPlus", "set_overlay_display", R"({"index":+1})",
+                               "invalid arguments for command `set_overlay_display`: expected a JSON object"},
+                      Rejected{"LeadingZero", "set_overlay_display", R"({"index":01})",
+                               "invalid arguments for command `set_overlay_display`: expected a JSON object"},
+                      Rejected{"InvalidUtf8", "set_tray_enabled", "{\"k\":\"\xFF\",\"enabled\":true}",
+                               "invalid arguments for command `set_tray_enabled`: expected a JSON object"},
+                      Rejected{"SingleQuotes", "set_tray_enabled", "{'enabled':true}",
+                               "invalid arguments for command `set_tray_enabled`: expected a JSON object"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DecodeCommand, SurvivesDeepNesting) {

@@ -39,7 +39,7 @@ TEST(Hotkey, ReadsOnlyTheStoredForm) {
       {"Ctrl+AB", false},
       {"Ctrl+Escape", false},
       {"Ctrl+Shift+F10 ", false},
-      {"A", false},          // a plain key would be taken from every program
+      {"A", false},  // a plain key would be taken from every program
       {"Shift+A", false},
       {"Shift+Up", false},
       {"Meta+F10", false},
@@ -81,8 +81,8 @@ TEST(Autostart, ExecQuotesWhatTheShellAndTheEntryFormatWouldRead) {
     ASSERT_TRUE(entry) << r.path;
     EXPECT_NE(entry->find(std::string("\n") + r.exec + "\n"), std::string::npos) << r.path << "\n" << *entry;
   }
-  for (std::string bad : {std::string(""), std::string("qorvane"), std::string("/a\nb"), std::string("/a\rb"),
-                          std::string("/a\0b", 4)}) {
+  for (std::string bad :
+       {std::string(""), std::string("qorvane"), std::string("/a\nb"), std::string("/a\rb"), std::string("/a\0b", 4)}) {
     EXPECT_FALSE(autostartEntry(bad)) << bad;
   }
 }
@@ -97,7 +97,9 @@ TEST(StartArguments, BackgroundOnlyFromTheArgumentItself) {
 }
 
 TEST(DecodeDesktopCommands, AcceptsWellFormedArguments) {
-  auto reminder = decodeCommand("show_reminder", R"({"kind":"weekly","title":"⏰ 주간 리셋 알림","body":"주간 리셋 30분 전 · 못번 골드 90,000 G","x":1})");
+  auto reminder = decodeCommand(
+      "show_reminder",
+      R"({"kind":"weekly","title":"⏰ 주간 리셋 알림","body":"주간 리셋 30분 전 · 못번 골드 90,000 G","x":1})");
   ASSERT_TRUE(reminder.command) << reminder.error;
   EXPECT_EQ(reminder.command->kind, CommandKind::ShowReminder);
   EXPECT_EQ(reminder.command->reminder, ReminderKind::Weekly);

@@ -1,8 +1,8 @@
 #include "displays.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"PrimaryFirst", {kMain, kLeft}, kMain, {"2560×1440 (주)", "1920×1080"}},
         LabelCase{"UltraHd", {mon(0, 0, 3840, 2160, "DP-2")}, mon(0, 0, 3840, 2160, "DP-2"), {"3840×2160 (주)"}},
         LabelCase{"NoPrimary", {kLeft, kMain}, std::nullopt, {"1920×1080", "2560×1440"}},
-        LabelCase{"PrimaryMatchedByNameOnly", {kLeft, kMain}, mon(5, 5, 1, 1, "HDMI-1"), {"1920×1080", "2560×1440 (주)"}},
+        LabelCase{
+            "PrimaryMatchedByNameOnly", {kLeft, kMain}, mon(5, 5, 1, 1, "HDMI-1"), {"1920×1080", "2560×1440 (주)"}},
         LabelCase{"PrimaryNameUnknown", {kLeft, kMain}, mon(0, 0, 2560, 1440, "eDP-1"), {"1920×1080", "2560×1440"}},
         LabelCase{"UnnamedPrimaryKnownByItsRectangle",
                   {mon(0, 0, 1280, 1024, std::nullopt), mon(1280, 0, 1024, 768, "VGA")},
@@ -132,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"FiveOfTwo", {kMain, kLeft}, 5, Placement{0, 0, 2560, 1440}},
         PlaceCase{"MaxIndex", {kLeft, kMain}, 18446744073709551615ull, Placement{-1920, 0, 1920, 1080}},
         PlaceCase{"AboveAndLeft", {kMain, mon(-3840, -2160, 3840, 2160, "X")}, 1, Placement{-3840, -2160, 3840, 2160}},
-        PlaceCase{"Empty", {}, 0, std::nullopt},
-        PlaceCase{"EmptyOutOfRange", {}, 7, std::nullopt}),
+        PlaceCase{"Empty", {}, 0, std::nullopt}, PlaceCase{"EmptyOutOfRange", {}, 7, std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A window shown again after its monitor went away: reachable only when a

@@ -45,11 +45,14 @@ TEST(DurableCommands, SaveDocumentDecodesStrictly) {
   };
   for (const Accepted& c : {
            Accepted{R"({"text":"{\"a\":\"한\\u0000\"}","save":7})", "{\"a\":\"한\\u0000\"}", 7, std::nullopt, false},
-           Accepted{R"({"save":9007199254740990,"text":"","x":[{"text":5}]})", "", 9007199254740990u, std::nullopt, false},
-           Accepted{R"({"text":"t","save":2,"restorePoint":"reset","unreadableCopy":true})", "t", 2, PointReason::Reset, true},
+           Accepted{R"({"save":9007199254740990,"text":"","x":[{"text":5}]})", "", 9007199254740990u, std::nullopt,
+                    false},
+           Accepted{R"({"text":"t","save":2,"restorePoint":"reset","unreadableCopy":true})", "t", 2, PointReason::Reset,
+                    true},
            Accepted{R"({"text":"t","save":2,"restorePoint":"remove-character","unreadableCopy":false})", "t", 2,
                     PointReason::RemoveCharacter, false},
-           Accepted{R"({"text":"old","text":"new","save":3,"restorePoint":"import"})", "new", 3, PointReason::Import, false},
+           Accepted{R"({"text":"old","text":"new","save":3,"restorePoint":"import"})", "new", 3, PointReason::Import,
+                    false},
        }) {
     Decoded d = decodeCommand("save_document", c.args);
     ASSERT_TRUE(d.command) << c.args << ": " << d.error;
@@ -89,7 +92,8 @@ TEST(DurableCommands, SaveDocumentDecodesStrictly) {
   Decoded big = decodeCommand("save_document", huge);
   EXPECT_FALSE(big.command);
   EXPECT_NE(big.error.find("longer than"), std::string::npos);
-  const std::string deep = R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"text":"t","save":4})";
+  const std::string deep =
+      R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"text":"t","save":4})";
   ASSERT_TRUE(decodeCommand("save_document", deep).command);
 }
 
@@ -122,8 +126,13 @@ class DurableShellTest : public ::testing::Test {
       cv.notify_all();
     };
     platform.runOnMain([&] {
-      shell.handleCommand(name, args, Reply{[&](std::string json) { put({true, std::move(json)}); },
-                                            [&](std::string error) { put({false, std::move(error)}); }});
+      shell.handleCommand(name, args,
+                          Reply{[&](std::string json) {
+                                  put({true, std::move(json)});
+                                },
+                                [&](std::string error) {
+                                  put({false, std::move(error)});
+                                }});
     });
     std::unique_lock lock(m);
     EXPECT_TRUE(cv.wait_for(lock, 30s, [&] { return answer.has_value(); })) << name;

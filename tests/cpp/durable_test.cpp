@@ -1,7 +1,5 @@
 #include "durable.h"
 
-#include "memory_files.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
+
+#include "memory_files.h"
 
 namespace qorvane {
 namespace {
@@ -33,13 +33,12 @@ TEST(DurablePolicy, GameDayStartsAtSixKst) {
     const char* day;
   };
   for (const Case& c : {
-           Case{kst(2025, 1, 15, 5, 59), "2025-01-14"},
-           Case{kst(2025, 1, 15, 6, 0), "2025-01-15"},
+           Case{kst(2025, 1, 15, 5, 59), "2025-01-14"}, Case{kst(2025, 1, 15, 6, 0), "2025-01-15"},
            Case{kst(2025, 1, 15, 23, 59), "2025-01-15"},
-           Case{kst(2025, 1, 1, 0, 0), "2024-12-31"},   // New Year's night belongs to the old game day
-           Case{kst(2024, 3, 1, 5, 0), "2024-02-29"},   // leap day
+           Case{kst(2025, 1, 1, 0, 0), "2024-12-31"},  // New Year's night belongs to the old game day
+           Case{kst(2024, 3, 1, 5, 0), "2024-02-29"},  // leap day
            Case{kst(2025, 3, 1, 5, 0), "2025-02-28"},
-           Case{kst(1970, 1, 1, 0, 0), "1969-12-31"},   // before the epoch in UTC
+           Case{kst(1970, 1, 1, 0, 0), "1969-12-31"},  // before the epoch in UTC
        }) {
     EXPECT_EQ(gameDay(c.at), c.day) << c.at;
   }
@@ -55,12 +54,12 @@ TEST(DurablePolicy, PointNamesRoundTripAndOthersAreIgnored) {
     EXPECT_EQ(parsed->timeMs, t);
     EXPECT_EQ(parsed->reason, r);
   }
-  for (const char* other : {"20250114T220809123Z-daily.json.tmp", "20250114T220809123Z-weekly.json",
-                            "20250230T220809123Z-daily.json",   // 30 February
-                            "20250114T250809123Z-daily.json",   // hour 25
-                            "2025011XT220809123Z-daily.json", "20250114T220809123Z_daily.json",
-                            "../20250114T220809123Z-daily.json", "20250114T220809123Z-daily.json/..", "", ".json",
-                            ".20250114T220809123Z-daily.json.tmp-ab12"}) {
+  for (const char* other :
+       {"20250114T220809123Z-daily.json.tmp", "20250114T220809123Z-weekly.json",
+        "20250230T220809123Z-daily.json",  // 30 February
+        "20250114T250809123Z-daily.json",  // hour 25
+        "2025011XT220809123Z-daily.json", "20250114T220809123Z_daily.json", "../20250114T220809123Z-daily.json",
+        "20250114T220809123Z-daily.json/..", "", ".json", ".20250114T220809123Z-daily.json.tmp-ab12"}) {
     EXPECT_FALSE(parsePointFileName(other)) << other;
   }
 }
@@ -74,7 +73,8 @@ std::vector<RestorePointEntry> entries(std::initializer_list<std::pair<std::int6
 TEST(DurablePolicy, RotationKeepsFourteenDailyAndTwentyEventPoints) {
   std::vector<RestorePointEntry> points;
   const std::int64_t start = kst(2025, 1, 1, 12);
-  for (int day = 0; day < 30; ++day) points.push_back({pointFileName(start + day * kDay, PointReason::Daily), start + day * kDay, PointReason::Daily});
+  for (int day = 0; day < 30; ++day)
+    points.push_back({pointFileName(start + day * kDay, PointReason::Daily), start + day * kDay, PointReason::Daily});
   for (int i = 0; i < 25; ++i) {
     const auto reason = i % 2 ? PointReason::Reset : PointReason::Import;
     const std::int64_t t = start + i * kHour;
@@ -100,7 +100,8 @@ TEST(DurablePolicy, RotationKeepsFourteenDailyAndTwentyEventPoints) {
 }
 
 TEST(DurablePolicy, DailyPointOncePerGameDay) {
-  const auto points = entries({{kst(2025, 1, 15, 6, 30), PointReason::Daily}, {kst(2025, 1, 16, 7), PointReason::Reset}});
+  const auto points =
+      entries({{kst(2025, 1, 15, 6, 30), PointReason::Daily}, {kst(2025, 1, 16, 7), PointReason::Reset}});
   EXPECT_FALSE(needsDailyPoint(points, kst(2025, 1, 16, 5, 59)));  // still the game day of the 15th
   EXPECT_TRUE(needsDailyPoint(points, kst(2025, 1, 16, 6, 0)));    // a reset point is not a daily one
   EXPECT_TRUE(needsDailyPoint({}, kst(2025, 1, 16, 6, 0)));
@@ -180,7 +181,9 @@ TEST(DurableKeeper, ABurstIsCoalescedAndTheNewestTextWins) {
   EXPECT_EQ(f.files.files["document.json"], "{\"n\":3}");
   EXPECT_EQ(f.files.files["document.save"], "3\n");
   // The number is written before the document it belongs to.
-  auto at = [&](const std::string& entry) { return std::find(f.files.log.begin(), f.files.log.end(), entry) - f.files.log.begin(); };
+  auto at = [&](const std::string& entry) {
+    return std::find(f.files.log.begin(), f.files.log.end(), entry) - f.files.log.begin();
+  };
   EXPECT_LT(at("write document.save"), at("write document.json"));
 }
 
@@ -250,15 +253,17 @@ TEST(DurableKeeper, ACopyThePageCouldNotReadIsKeptAsideBeforeTheFirstWrite) {
   f.executor.runAll();
   EXPECT_EQ(f.files.files[unreadableCopyName(f.now)], "{\"characters\":{}}");
   EXPECT_EQ(f.files.files["document.json"], "{\"n\":6}");
-  EXPECT_EQ(std::count_if(f.files.log.begin(), f.files.log.end(), [](const std::string& e) { return e.rfind("rename", 0) == 0; }), 1);
+  EXPECT_EQ(std::count_if(f.files.log.begin(), f.files.log.end(),
+                          [](const std::string& e) { return e.rfind("rename", 0) == 0; }),
+            1);
 }
 
 TEST(DurableKeeper, RestorePointsKeepTheDocumentBeforeTheEventAndTheFirstOfEachGameDay) {
   Fixture f;
   f.keeper.load();
-  f.save("{\"v\":\"morning\"}", 1);                      // first of the game day: daily point
+  f.save("{\"v\":\"morning\"}", 1);  // first of the game day: daily point
   f.save("{\"v\":\"ticked\"}", 2);
-  f.save("{\"v\":\"reset\"}", 3, PointReason::Reset);    // keeps "ticked"
+  f.save("{\"v\":\"reset\"}", 3, PointReason::Reset);  // keeps "ticked"
   f.save("{\"v\":\"gone\"}", 4, PointReason::RemoveCharacter);
   EXPECT_EQ(f.points(PointReason::Daily), std::vector<std::string>{"{\"v\":\"morning\"}"});
   EXPECT_EQ(f.points(PointReason::Reset), std::vector<std::string>{"{\"v\":\"ticked\"}"});
@@ -270,7 +275,7 @@ TEST(DurableKeeper, RestorePointsKeepTheDocumentBeforeTheEventAndTheFirstOfEachG
 
   f.now = kst(2025, 1, 16, 5, 59);  // same game day
   f.save("{\"v\":\"night\"}", 5);
-  f.now = kst(2025, 1, 16, 6, 0);   // the next one
+  f.now = kst(2025, 1, 16, 6, 0);  // the next one
   f.save("{\"v\":\"next day\"}", 6);
   f.executor.runAll();
   EXPECT_EQ(f.points(PointReason::Daily), (std::vector<std::string>{"{\"v\":\"next day\"}", "{\"v\":\"morning\"}"}));
@@ -299,7 +304,8 @@ TEST(DurableKeeper, RotationOnDiskKeepsTheStatedNumbers) {
   }
   f.executor.runAll();
   std::size_t daily = 0, events = 0;
-  for (const auto& name : f.files.pointNames()) (parsePointFileName(name)->reason == PointReason::Daily ? daily : events)++;
+  for (const auto& name : f.files.pointNames())
+    (parsePointFileName(name)->reason == PointReason::Daily ? daily : events)++;
   EXPECT_EQ(daily, kKeptDailyPoints);
   EXPECT_EQ(events, kKeptEventPoints);
   EXPECT_EQ(f.keeper.restorePoints().size(), kKeptDailyPoints + kKeptEventPoints);

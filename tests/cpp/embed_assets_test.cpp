@@ -58,8 +58,8 @@ class EmbedAssetsTool : public ::testing::Test {
     std::string cmd = std::string("\"\"") + EMBED_ASSETS_TOOL + "\" \"" + dir.string() + "\" \"" +
                       (root_ / "out.cpp").string() + "\" 2>&1\"";
 #else
-    std::string cmd = std::string("'") + EMBED_ASSETS_TOOL + "' '" + dir.string() + "' '" + (root_ / "out.cpp").string() +
-                      "' 2>&1";
+    std::string cmd =
+        std::string("'") + EMBED_ASSETS_TOOL + "' '" + dir.string() + "' '" + (root_ / "out.cpp").string() + "' 2>&1";
 #endif
     Run r{-1, {}};
     FILE* pipe = popen(cmd.c_str(), "r");
@@ -92,8 +92,8 @@ TEST_F(EmbedAssetsTool, WritesTheFiveEntriesInOrder) {
   ASSERT_EQ(r.status, 0) << r.output;
   std::string src = output();
   std::size_t last = 0;
-  for (const char* key :
-       {"\"/index.html\"", "\"/assets/index-Ab_1-x.js\"", "\"/assets/index-Cd2.css\"", "\"/favicon.svg\"", "\"/icons.svg\""}) {
+  for (const char* key : {"\"/index.html\"", "\"/assets/index-Ab_1-x.js\"", "\"/assets/index-Cd2.css\"",
+                          "\"/favicon.svg\"", "\"/icons.svg\""}) {
     std::size_t at = src.find(key);
     ASSERT_NE(at, std::string::npos) << key;
     EXPECT_GT(at, last) << key << " out of order";
@@ -115,7 +115,8 @@ TEST_F(EmbedAssetsTool, RefusesAnyOtherSetOfFiles) {
       {"missing stylesheet", [](EmbedAssetsTool& t) { fs::remove(t.web_ / "assets/index-Cd2.css"); },
        "missing: assets/index-<hash>.css"},
       {"extra image", [](EmbedAssetsTool& t) { t.write("assets/logo.png", "png"); }, "unexpected: assets/logo.png"},
-      {"second script", [](EmbedAssetsTool& t) { t.write("assets/index-Zz.js", "x"); }, "unexpected: assets/index-Zz.js"},
+      {"second script", [](EmbedAssetsTool& t) { t.write("assets/index-Zz.js", "x"); },
+       "unexpected: assets/index-Zz.js"},
       {"nested script", [](EmbedAssetsTool& t) { t.write("assets/sub/index-Q.js", "x"); },
        "unexpected: assets/sub/index-Q.js"},
       {"renamed script",

@@ -69,8 +69,8 @@ class FakePlatform : public Platform {
   bool createFails = false;
   // moveOverlay throws, as a failing window operation might.
   bool moveThrows = false;
-  bool autostart = false;       // main thread only
-  bool autostartFails = false;  // set before use
+  bool autostart = false;                  // main thread only
+  bool autostartFails = false;             // set before use
   std::optional<std::string> takenHotkey;  // held by another program; set before use
   std::atomic<PostMode> postMode{PostMode::Run};
   // Called on the posting thread for each accepted post (tests use it to see the
@@ -101,20 +101,24 @@ class FakePlatform : public Platform {
   int tasksStarted() const { return tasksStarted_.load(); }
   int windowsCreated() const { return windowsCreated_.load(); }
   int maxWindowsAtOnce() const { return maxWindows_.load(); }
-  bool overlayOpen() { return onMainValue([this] { return overlay_; }); }
-  Placement overlayGeometry() { return onMainValue([this] { return geometry_; }); }
-  std::optional<int> quitStatus() { return onMainValue([this] { return quitStatus_; }); }
+  bool overlayOpen() {
+    return onMainValue([this] { return overlay_; });
+  }
+  Placement overlayGeometry() {
+    return onMainValue([this] { return geometry_; });
+  }
+  std::optional<int> quitStatus() {
+    return onMainValue([this] { return quitStatus_; });
+  }
 
   // --- Platform ---
   bool postToMain(std::function<void()> fn) override {
     switch (postMode.load()) {
-      case PostMode::Refuse:
-        return false;
+      case PostMode::Refuse: return false;
       case PostMode::DropUnrun:
         enqueueMain([job = std::move(fn)] { (void)job; });  // the job is destroyed, never run
         return true;
-      case PostMode::Run:
-        break;
+      case PostMode::Run: break;
     }
     if (onPost) onPost();
     enqueueMain(std::move(fn));

@@ -27,7 +27,8 @@ TEST(RestartLimit, AtMostThreeReloadsInAnyMinute) {
     RestartLimit limit;
     const RestartLimit::Clock::time_point start{seconds(1000)};
     for (std::size_t i = 0; i < c.deaths.size(); ++i) {
-      EXPECT_EQ(limit.delayBeforeRestart(start + seconds(c.deaths[i])), RestartLimit::Clock::duration(seconds(c.delays[i])))
+      EXPECT_EQ(limit.delayBeforeRestart(start + seconds(c.deaths[i])),
+                RestartLimit::Clock::duration(seconds(c.delays[i])))
           << c.name << ", death " << i;
     }
   }

@@ -1,16 +1,15 @@
 #include "shell.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <random>
-#include <tuple>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -170,7 +169,8 @@ TEST_F(ShellTest, OverlayCommandsRunAsTasksAndAnswer) {
   } rows[] = {
       {"set_overlay_display", R"({"index":1})", "null"},
       {"set_overlay_enabled", R"({"enabled":true})", "null"},
-      {"get_displays", R"({"ignored":[1,2]})", R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j"},
+      {"get_displays", R"({"ignored":[1,2]})",
+       R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j"},
       {"set_overlay_enabled", R"({"enabled":false})", "null"},
   };
   std::thread::id mainThread;
@@ -219,7 +219,8 @@ TEST_F(ShellTest, RejectedCommandsChangeNothing) {
 
 TEST_F(ShellTest, SwitchingOnCreatesPlacesMovesBeforeResizingThenShows) {
   shell.overlaySetEnabled(true);
-  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough", "show"}));
+  EXPECT_EQ(windowOps(),
+            (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough", "show"}));
   EXPECT_TRUE(platform.overlayOpen());
 }
 
@@ -237,7 +238,8 @@ TEST_F(ShellTest, SwitchingOffAndOnRecreatesTheWindow) {
   EXPECT_FALSE(platform.overlayOpen());
   platform.clearLog();
   shell.overlaySetEnabled(true);
-  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough", "show"}));
+  EXPECT_EQ(windowOps(),
+            (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough", "show"}));
   EXPECT_EQ(platform.windowsCreated(), 2);
 }
 
@@ -338,13 +340,25 @@ TEST_F(ShellTest, GetDisplaysCases) {
     std::optional<Monitor> primary;
     std::string json;
   } rows[] = {
-      {"two, primary second", true, false, {kLeft, kMain}, kMain,
+      {"two, primary second",
+       true,
+       false,
+       {kLeft, kMain},
+       kMain,
        R"j([{"index":0,"label":"1920×1080"},{"index":1,"label":"2560×1440 (주)"}])j"},
       {"no main window", false, false, {kLeft, kMain}, kMain, "[]"},
       {"query fails", true, true, {kLeft, kMain}, kMain, "[]"},
-      {"no primary", true, false, {kMain, kLeft}, std::nullopt,
+      {"no primary",
+       true,
+       false,
+       {kMain, kLeft},
+       std::nullopt,
        R"j([{"index":0,"label":"2560×1440"},{"index":1,"label":"1920×1080"}])j"},
-      {"unnamed monitors", true, false, {kTall, Monitor{0, 0, 1080, 1920, std::nullopt}}, kTall,
+      {"unnamed monitors",
+       true,
+       false,
+       {kTall, Monitor{0, 0, 1080, 1920, std::nullopt}},
+       kTall,
        R"j([{"index":0,"label":"1080×1920 (주)"},{"index":1,"label":"1080×1920"}])j"},
   };
   for (const auto& r : rows) {
@@ -386,7 +400,8 @@ TEST_F(ShellTest, EndingEventLoopSkipsWindowWorkWithoutHanging) {
 }
 
 TEST_F(ShellTest, OverlayPageIsRefused) {
-  for (const char* name : {"set_tray_enabled", "app_quit", "set_overlay_enabled", "set_overlay_display", "get_displays"}) {
+  for (const char* name :
+       {"set_tray_enabled", "app_quit", "set_overlay_enabled", "set_overlay_display", "get_displays"}) {
     Replies replies;
     platform.runOnMain([&] { shell.refuseOverlayCommand(name, replies.make()); });
     ASSERT_TRUE(replies.waitFor(1));
@@ -451,7 +466,10 @@ TEST_F(ShellTest, NothingShowsTheWindowWhileEnding) {
          s.flags().setTrayEnabled(false);
          s.onMainCloseRequest();
        }},
-      {"app_quit", [](Shell& s) { s.handleCommand("app_quit", "{}", Reply{[](std::string) {}, [](std::string) {}}); }},
+      {"app_quit",
+       [](Shell& s) {
+         s.handleCommand("app_quit", "{}", Reply{[](std::string) {}, [](std::string) {}});
+       }},
       {"signal", [](Shell& s) { s.quit(0); }},
   };
   for (const auto& q : quits) {
@@ -583,10 +601,12 @@ TEST_F(ShellTest, ConcurrentOverlayCommandsEndConsistently) {
     std::vector<Tag> commands(kCommands);
     for (auto& c : commands) {
       switch (rng() % 6) {
-        case 0: case 1: c = {Tag::Enable, true, 0}; break;
+        case 0:
+        case 1: c = {Tag::Enable, true, 0}; break;
         case 2: c = {Tag::Enable, false, 0}; break;
-        case 3: case 4: c = {Tag::Display, false, rng() % 5}; break;  // 3 and 4 are out of range
-        default: c = {Tag::None}; break;                              // get_displays
+        case 3:
+        case 4: c = {Tag::Display, false, rng() % 5}; break;  // 3 and 4 are out of range
+        default: c = {Tag::None}; break;                      // get_displays
       }
     }
     {
@@ -686,7 +706,8 @@ TEST_F(ShellTest, BridgeOverlayBurstEndsAsTheLastCommandSentSays) {
     EXPECT_EQ(shell.overlayState().index(), 2u);
     if (lastEnabled) {
       auto g = platform.overlayGeometry();
-      EXPECT_EQ(std::make_tuple(g.x, g.y, g.width, g.height), std::make_tuple(kTall.x, kTall.y, kTall.width, kTall.height));
+      EXPECT_EQ(std::make_tuple(g.x, g.y, g.width, g.height),
+                std::make_tuple(kTall.x, kTall.y, kTall.width, kTall.height));
     }
   }
   EXPECT_EQ(platform.maxWindowsAtOnce(), 1);
@@ -701,9 +722,11 @@ TEST_F(ShellTest, BackgroundStartWaitsForTheTraySettingToDecide) {
     Log log;
   } rows[] = {
       {"tray setting on: stays hidden", [this] { send("set_tray_enabled", R"({"enabled":true})"); }, {"reply ok null"}},
-      {"tray setting off: shown", [this] { send("set_tray_enabled", R"({"enabled":false})"); },
+      {"tray setting off: shown",
+       [this] { send("set_tray_enabled", R"({"enabled":false})"); },
        {"showMain", "reply ok null"}},
-      {"a second launch first: shown once", [this] { platform.runOnMain([&] { shell.onSecondLaunch(); }); },
+      {"a second launch first: shown once",
+       [this] { platform.runOnMain([&] { shell.onSecondLaunch(); }); },
        {"showMain"}},
   };
   for (const auto& r : rows) {
@@ -721,7 +744,8 @@ TEST_F(ShellTest, BackgroundStartWaitsForTheTraySettingToDecide) {
 }
 
 TEST_F(ShellTest, ReminderCommandsReachTheDesktop) {
-  auto a = send("show_reminder", R"({"kind":"daily","title":"⏰ 일일 리셋 알림","body":"일일 리셋 30분 전 · 안 한 일일 숙제 2개"})");
+  auto a = send("show_reminder",
+                R"({"kind":"daily","title":"⏰ 일일 리셋 알림","body":"일일 리셋 30분 전 · 안 한 일일 숙제 2개"})");
   EXPECT_TRUE(a.ok) << a.text;
   EXPECT_EQ(a.text, "null");
   send("show_reminder", R"({"kind":"weekly","title":"w","body":"b"})");
@@ -780,12 +804,13 @@ TEST_F(ShellTest, OverlayKeyHidesAndShowsOnlyAnOpenOverlay) {
   send("set_overlay_enabled", R"({"enabled":true})");
   platform.clearLog();
   press();
-  EXPECT_EQ(windowOps(), (Log{"visible?", "hide", "monitors overlay", "move 0,0", "resize 2560x1440", "reply ok null"}));
+  EXPECT_EQ(windowOps(),
+            (Log{"visible?", "hide", "monitors overlay", "move 0,0", "resize 2560x1440", "reply ok null"}));
   EXPECT_TRUE(platform.overlayOpen());  // hidden, not closed
   platform.clearLog();
   press();
-  EXPECT_EQ(windowOps(), (Log{"visible?", "monitors overlay", "move 0,0", "resize 2560x1440", "show", "monitors overlay",
-                              "move 0,0", "resize 2560x1440", "reply ok null"}));
+  EXPECT_EQ(windowOps(), (Log{"visible?", "monitors overlay", "move 0,0", "resize 2560x1440", "show",
+                              "monitors overlay", "move 0,0", "resize 2560x1440", "reply ok null"}));
   EXPECT_EQ(platform.windowsCreated(), 1);
 }
 

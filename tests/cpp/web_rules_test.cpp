@@ -1,9 +1,9 @@
+#include "web_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "web_rules.h"
 
 namespace qorvane {
 namespace {
@@ -26,13 +26,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NavigationCase{"qorvane://app/assets/x.js?v=1", true},
                       NavigationCase{"blob:qorvane://app/6f1c2f1e-0000-4000-8000-000000000000", true},
                       NavigationCase{"qorvane://apps/index.html", false}, NavigationCase{"qorvane://app.evil/", false},
-                      NavigationCase{"qorvane://other/index.html", false}, NavigationCase{"qorvane:app/index.html", false},
+                      NavigationCase{"qorvane://other/index.html", false},
+                      NavigationCase{"qorvane:app/index.html", false},
                       NavigationCase{"QORVANE://APP/index.html", false}, NavigationCase{"https://example.com/", false},
                       NavigationCase{"http://127.0.0.1:8080/", false}, NavigationCase{"file:///etc/passwd", false},
                       NavigationCase{"about:blank", false}, NavigationCase{"data:text/html,<p>x</p>", false},
-                      NavigationCase{"blob:https://example.com/abc", false}, NavigationCase{"blob:qorvane://apps/x", false},
-                      NavigationCase{"javascript:alert(1)", false}, NavigationCase{"", false},
-                      NavigationCase{"qorvane://", false}, NavigationCase{" qorvane://app/", false}));
+                      NavigationCase{"blob:https://example.com/abc", false},
+                      NavigationCase{"blob:qorvane://apps/x", false}, NavigationCase{"javascript:alert(1)", false},
+                      NavigationCase{"", false}, NavigationCase{"qorvane://", false},
+                      NavigationCase{" qorvane://app/", false}));
 
 TEST(PrivateOriginRequest, BlobAddressesAreNotPageServerRequests) {
   EXPECT_TRUE(isPrivateOriginRequest("qorvane://app/favicon.svg"));
@@ -59,22 +61,26 @@ TEST_P(PageRequestTest, Frames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, PageRequestTest,
-    ::testing::Values(
-        RequestCase{R"({"name":"set_tray_enabled","args":{"enabled":false}})", "set_tray_enabled", R"({"enabled":false})"},
-        RequestCase{R"({"name":"get_displays"})", "get_displays", "{}"},
-        // Numbers keep their form: the decoder must still see a fraction or exponent.
-        RequestCase{R"({"name":"set_overlay_display","args":{"index":1.0}})", "set_overlay_display", R"({"index":1.0})"},
-        RequestCase{R"({"name":"set_overlay_display","args":{"index":1e0}})", "set_overlay_display", R"({"index":1.0})"},
-        RequestCase{R"({"name":"set_overlay_display","args":{"index":18446744073709551615}})", "set_overlay_display",
-                    R"({"index":18446744073709551615})"},
-        RequestCase{R"({"name":"set_overlay_display","args":{"index":-1}})", "set_overlay_display", R"({"index":-1})"},
-        RequestCase{R"({"name":"x","args":null})", "x", "null"},
-        RequestCase{R"({"name":"x","args":[1,2]})", "x", "[1,2]"},
-        RequestCase{R"({"name":"설정","args":{}})", "설정", "{}"},
-        RequestCase{R"({"args":{}})", std::nullopt, ""}, RequestCase{R"({"name":5})", std::nullopt, ""},
-        RequestCase{R"({"name":null})", std::nullopt, ""}, RequestCase{R"(["set_tray_enabled"])", std::nullopt, ""},
-        RequestCase{R"("set_tray_enabled")", std::nullopt, ""}, RequestCase{"", std::nullopt, ""},
-        RequestCase{R"({"name":"x",)", std::nullopt, ""}, RequestCase{"\xff\xfe", std::nullopt, ""}));
+    ::testing::Values(RequestCase{R"({"name":"set_tray_enabled","args":{"enabled":false}})", "set_tray_enabled",
+                                  R"({"enabled":false})"},
+                      RequestCase{R"({"name":"get_displays"})", "get_displays", "{}"},
+                      // Numbers keep their form: the decoder must still see a fraction or exponent.
+                      RequestCase{R"({"name":"set_overlay_display","args":{"index":1.0}})", "set_overlay_display",
+                                  R"({"index":1.0})"},
+                      RequestCase{R"({"name":"set_overlay_display","args":{"index":1e0}})", "set_overlay_display",
+                                  R"({"index":1.0})"},
+                      RequestCase{R"({"name":"set_overlay_display","args":{"index":18446744073709551615}})",
+                                  "set_overlay_display", R"({"index":18446744073709551615})"},
+                      RequestCase{R"({"name":"set_overlay_display","args":{"index":-1}})", "set_overlay_display",
+                                  R"({"index":-1})"},
+                      RequestCase{R"({"name":"x","args":null})", "x", "null"},
+                      RequestCase{R"({"name":"x","args":[1,2]})", "x", "[1,2]"},
+                      RequestCase{R"({"name":"설정","args":{}})", "설정", "{}"},
+                      RequestCase{R"({"args":{}})", std::nullopt, ""}, RequestCase{R"({"name":5})", std::nullopt, ""},
+                      RequestCase{R"({"name":null})", std::nullopt, ""},
+                      RequestCase{R"(["set_tray_enabled"])", std::nullopt, ""},
+                      RequestCase{R"("set_tray_enabled")", std::nullopt, ""}, RequestCase{"", std::nullopt, ""},
+                      RequestCase{R"({"name":"x",)", std::nullopt, ""}, RequestCase{"\xff\xfe", std::nullopt, ""}));
 
 struct PixelCase {
   std::int64_t physical;

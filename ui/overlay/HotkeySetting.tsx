@@ -59,7 +59,7 @@ export function HotkeySetting({ stored, overlayEnabled, onChange }: HotkeySettin
       return;
     }
     const next = comboFromKeyPress(e);
-    if (next === undefined) return;  // only modifiers so far
+    if (next === undefined) return; // only modifiers so far
     if (next === false) {
       setStatus('refused');
       return;

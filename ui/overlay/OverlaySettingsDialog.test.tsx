@@ -68,9 +68,7 @@ function row(name: string): HTMLElement {
 const rowNames = () => Array.from(document.querySelectorAll('.setting-row .setting-name'), (e) => e.textContent);
 
 function head(title: string): HTMLElement {
-  const hit = Array.from(document.querySelectorAll<HTMLElement>('.h3-row')).find(
-    (h) => h.querySelector('h3')?.textContent === title,
-  );
+  const hit = Array.from(document.querySelectorAll<HTMLElement>('.h3-row')).find((h) => h.querySelector('h3')?.textContent === title);
   if (!hit) throw new Error(`no head ${title}`);
   return hit;
 }
@@ -143,9 +141,11 @@ describe('OverlaySettingsDialog layout', () => {
     expect(head('골드 효율 TOP').querySelector('.namebtn.on')?.textContent).toBe('이름 ON');
     expect(marked(row('옆에 표기'))).toEqual(['캐릭명', '레벨*']);
     expect(marked(row('배경 모드'))).toEqual(['투명', '색상*']);
-    expect(
-      ['못번 골드', '안 한 일일', '안 한 레이드 수'].map((n) => row(n).querySelector('.switch')?.classList.contains('on')),
-    ).toEqual([true, true, true]);
+    expect(['못번 골드', '안 한 일일', '안 한 레이드 수'].map((n) => row(n).querySelector('.switch')?.classList.contains('on'))).toEqual([
+      true,
+      true,
+      true,
+    ]);
     expect(row('노출 개수').querySelector('select')?.value).toBe('3');
     expect(button(head('색상 / 굵기'), '기본').className).toBe('namebtn');
   });
@@ -167,7 +167,9 @@ describe('OverlaySettingsDialog layout', () => {
 
   it('follows the configuration it is given', () => {
     const { view } = open();
-    view.rerender(<OverlaySettingsDialog config={config({ scale: 105, posX: 0, textWeight: 1000 })} onChange={vi.fn()} onClose={vi.fn()} />);
+    view.rerender(
+      <OverlaySettingsDialog config={config({ scale: 105, posX: 0, textWeight: 1000 })} onChange={vi.fn()} onClose={vi.fn()} />,
+    );
     expect(rowNames()).toEqual(expect.arrayContaining(['크기 105%', '가로 X 0%', '글자 굵기 1000']));
     expect(row('크기').querySelector('input')?.value).toBe('105');
   });
@@ -267,13 +269,10 @@ describe('OverlaySettingsDialog controls', () => {
     { text: '#5a7fff', number: '', textOn: 4, numberOn: 2 },
   ])('marks the swatch of $text / $number by lower-case match', ({ text, number, textOn, numberOn }) => {
     open(config({ textColor: text, numberColor: number as string }));
-    const on = (name: string) =>
-      Array.from(row(name).querySelectorAll('.swatch')).findIndex((s) => s.classList.contains('on'));
+    const on = (name: string) => Array.from(row(name).querySelectorAll('.swatch')).findIndex((s) => s.classList.contains('on'));
     expect([on('글자'), on('숫자')]).toEqual([textOn, numberOn]);
     expect(row('글자').querySelectorAll('.swatch.on').length).toBe(textOn < 0 ? 0 : 1);
-    expect((row('숫자').querySelector('input[type=color]') as HTMLInputElement).value).toBe(
-      (number || '#e8b84b').toLowerCase(),
-    );
+    expect((row('숫자').querySelector('input[type=color]') as HTMLInputElement).value).toBe((number || '#e8b84b').toLowerCase());
   });
 
   it('draws a configuration of wrong kinds without failing, and still raises proper patches', () => {

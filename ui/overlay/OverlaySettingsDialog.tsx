@@ -8,15 +8,7 @@ import { HotkeySetting } from './HotkeySetting';
 import './OverlaySettingsDialog.css';
 
 /** Preset colours offered for both the text colour and the number colour, in this order. */
-export const overlayPalette: readonly string[] = [
-  '#e6e9ef',
-  '#ffffff',
-  '#e8b84b',
-  '#7ee787',
-  '#5a7fff',
-  '#ff7b72',
-  '#000000',
-];
+export const overlayPalette: readonly string[] = ['#e6e9ef', '#ffffff', '#e8b84b', '#7ee787', '#5a7fff', '#ff7b72', '#000000'];
 
 const DEFAULT_TEXT_COLOR = '#e6e9ef';
 const DEFAULT_NUMBER_COLOR = '#e8b84b';
@@ -106,15 +98,7 @@ function Row({ name, children }: { name: string; children: ComponentChildren }) 
   );
 }
 
-function ColourRow({
-  name,
-  current,
-  onPick,
-}: {
-  name: string;
-  current: string;
-  onPick(colour: string): void;
-}) {
+function ColourRow({ name, current, onPick }: { name: string; current: string; onPick(colour: string): void }) {
   const key = current.toLowerCase();
   return (
     <Row name={name}>
@@ -221,8 +205,7 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
   };
 
   const textColor = typeof config.textColor === 'string' ? config.textColor : '';
-  const numberColor =
-    typeof config.numberColor === 'string' && config.numberColor !== '' ? config.numberColor : DEFAULT_NUMBER_COLOR;
+  const numberColor = typeof config.numberColor === 'string' && config.numberColor !== '' ? config.numberColor : DEFAULT_NUMBER_COLOR;
   const statLabels = !!config.statLabels;
   const raidsLabel = !!config.raidsLabel;
   const showGold = !!config.showGold;
@@ -247,18 +230,10 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
         <ToggleSwitch title="못번 골드" on={showGold} onClick={() => set({ showGold: !showGold })} />
       </Row>
       <Row name="안 한 일일">
-        <ToggleSwitch
-          title="안 한 일일"
-          on={showDaily}
-          onClick={() => set({ showDaily: !showDaily })}
-        />
+        <ToggleSwitch title="안 한 일일" on={showDaily} onClick={() => set({ showDaily: !showDaily })} />
       </Row>
       <Row name="안 한 레이드 수">
-        <ToggleSwitch
-          title="안 한 레이드 수"
-          on={showRaids}
-          onClick={() => set({ showRaids: !showRaids })}
-        />
+        <ToggleSwitch title="안 한 레이드 수" on={showRaids} onClick={() => set({ showRaids: !showRaids })} />
       </Row>
 
       <div class="h3-row">
@@ -270,11 +245,7 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
       </div>
       <p class="ov-hint">‘가로’ = 골드 효율 항목을 한 줄로 가로 나열 · 제목은 오버레이에 표시 안 됨</p>
       <Row name="노출 개수">
-        <select
-          aria-label="노출 개수"
-          value={textOf(config.topCount)}
-          onChange={(e) => set({ topCount: Number(e.currentTarget.value) })}
-        >
+        <select aria-label="노출 개수" value={textOf(config.topCount)} onChange={(e) => set({ topCount: Number(e.currentTarget.value) })}>
           <option value="0">표시 안 함</option>
           <option value="1">TOP 1</option>
           <option value="2">TOP 2</option>
@@ -330,9 +301,7 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
           <button
             type="button"
             class="namebtn"
-            onClick={() =>
-              set({ textColor: DEFAULT_TEXT_COLOR, numberColor: DEFAULT_NUMBER_COLOR, textWeight: 400, numberWeight: 700 })
-            }
+            onClick={() => set({ textColor: DEFAULT_TEXT_COLOR, numberColor: DEFAULT_NUMBER_COLOR, textWeight: 400, numberWeight: 700 })}
           >
             기본
           </button>
@@ -360,11 +329,7 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
       <h3>위치 / 크기</h3>
       {displays.length > 1 && (
         <Row name="모니터">
-          <select
-            aria-label="모니터"
-            value={displayShown}
-            onChange={(e) => pickDisplay(Number(e.currentTarget.value))}
-          >
+          <select aria-label="모니터" value={displayShown} onChange={(e) => pickDisplay(Number(e.currentTarget.value))}>
             {displays.map((d) => (
               <option key={d.index} value={String(d.index)}>
                 {`모니터 ${Number(d.index) + 1} · ${textOf(d.label)}`}
@@ -373,30 +338,9 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
           </select>
         </Row>
       )}
-      <Slider
-        label={`크기 ${textOf(config.scale)}%`}
-        value={config.scale}
-        min={50}
-        max={200}
-        step={5}
-        onPick={(n) => set({ scale: n })}
-      />
-      <Slider
-        label={`가로 X ${textOf(config.posX)}%`}
-        value={config.posX}
-        min={0}
-        max={100}
-        step={1}
-        onPick={(n) => set({ posX: n })}
-      />
-      <Slider
-        label={`세로 Y ${textOf(config.posY)}%`}
-        value={config.posY}
-        min={0}
-        max={100}
-        step={1}
-        onPick={(n) => set({ posY: n })}
-      />
+      <Slider label={`크기 ${textOf(config.scale)}%`} value={config.scale} min={50} max={200} step={5} onPick={(n) => set({ scale: n })} />
+      <Slider label={`가로 X ${textOf(config.posX)}%`} value={config.posX} min={0} max={100} step={1} onPick={(n) => set({ posX: n })} />
+      <Slider label={`세로 Y ${textOf(config.posY)}%`} value={config.posY} min={0} max={100} step={1} onPick={(n) => set({ posY: n })} />
 
       <HotkeySetting stored={config.hotkey} overlayEnabled={overlayEnabled === true} onChange={onChange} />
 

@@ -245,13 +245,28 @@ describe('OverlayView panel style', () => {
   it.each([
     { overlay: {}, place: ['calc(0.8 * (100% - 16px))', 'calc(0.04 * (100% - 16px))', 'translate(-80%, -4%) scale(1)', '80% 4%'] },
     { overlay: { posX: 0, posY: 0 }, place: ['calc(0 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(0%, 0%) scale(1)', '0% 0%'] },
-    { overlay: { posX: 100, posY: 50, scale: 50 }, place: ['calc(1 * (100% - 16px))', 'calc(0.5 * (100% - 16px))', 'translate(-100%, -50%) scale(0.5)', '100% 50%'] },
+    {
+      overlay: { posX: 100, posY: 50, scale: 50 },
+      place: ['calc(1 * (100% - 16px))', 'calc(0.5 * (100% - 16px))', 'translate(-100%, -50%) scale(0.5)', '100% 50%'],
+    },
     // Stored values beyond the sliders are held to them: a negative position draws at 0
     // (never as "translate(--5%, …)", which the browser drops), the extremes at the ends.
-    { overlay: { posX: -5, posY: -20 }, place: ['calc(0 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(0%, 0%) scale(1)', '0% 0%'] },
-    { overlay: { posX: 130, posY: -1e308, scale: 1e308 }, place: ['calc(1 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(-100%, 0%) scale(2)', '100% 0%'] },
-    { overlay: { posX: 1e308, posY: 12.5, scale: -3 }, place: ['calc(1 * (100% - 16px))', 'calc(0.125 * (100% - 16px))', 'translate(-100%, -12.5%) scale(0.5)', '100% 12.5%'] },
-    { overlay: { scale: 200 }, place: ['calc(0.8 * (100% - 16px))', 'calc(0.04 * (100% - 16px))', 'translate(-80%, -4%) scale(2)', '80% 4%'] },
+    {
+      overlay: { posX: -5, posY: -20 },
+      place: ['calc(0 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(0%, 0%) scale(1)', '0% 0%'],
+    },
+    {
+      overlay: { posX: 130, posY: -1e308, scale: 1e308 },
+      place: ['calc(1 * (100% - 16px))', 'calc(0 * (100% - 16px))', 'translate(-100%, 0%) scale(2)', '100% 0%'],
+    },
+    {
+      overlay: { posX: 1e308, posY: 12.5, scale: -3 },
+      place: ['calc(1 * (100% - 16px))', 'calc(0.125 * (100% - 16px))', 'translate(-100%, -12.5%) scale(0.5)', '100% 12.5%'],
+    },
+    {
+      overlay: { scale: 200 },
+      place: ['calc(0.8 * (100% - 16px))', 'calc(0.04 * (100% - 16px))', 'translate(-80%, -4%) scale(2)', '80% 4%'],
+    },
   ])('placement for $overlay', ({ overlay, place }) => {
     store(fixture(overlay));
     render(<OverlayView />);
@@ -394,14 +409,13 @@ describe('OverlayView with hostile shapes', () => {
     });
     render(<OverlayView />);
     const s = panel().style;
-    expect([s.left, s.top, s.transform]).toEqual(['calc(0.8 * (100% - 16px))', 'calc(0.5 * (100% - 16px))', 'translate(-80%, -50%) scale(1)']);
-    expect(s.background).toBe('rgba(14, 17, 23, 0.82)');
-    expect(['--ov-tw', '--ov-nw', '--ov-nws', '--ov-num'].map((v) => s.getPropertyValue(v))).toEqual([
-      '400',
-      '900',
-      '0.9px',
-      '#e8b84b',
+    expect([s.left, s.top, s.transform]).toEqual([
+      'calc(0.8 * (100% - 16px))',
+      'calc(0.5 * (100% - 16px))',
+      'translate(-80%, -50%) scale(1)',
     ]);
+    expect(s.background).toBe('rgba(14, 17, 23, 0.82)');
+    expect(['--ov-tw', '--ov-nw', '--ov-nws', '--ov-num'].map((v) => s.getPropertyValue(v))).toEqual(['400', '900', '0.9px', '#e8b84b']);
     expect(s.color).toBe('rgb(230, 233, 239)');
     expect(ranking()).toHaveLength(1);
   });

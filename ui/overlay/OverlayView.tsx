@@ -105,9 +105,7 @@ export function OverlayPanel({ doc }: { doc: unknown }): JSX.Element {
         {figures && cfg.showGold && (
           <Stat kind="ov-gold" label="💸 못번 골드" value={`${formatGold(figures.unearned.total)} G`} labels={labels} />
         )}
-        {figures && cfg.showDaily && (
-          <Stat kind="ov-daily" label="⚔️ 안 한 일일" value={`${figures.undoneDaily}개`} labels={labels} />
-        )}
+        {figures && cfg.showDaily && <Stat kind="ov-daily" label="⚔️ 안 한 일일" value={`${figures.undoneDaily}개`} labels={labels} />}
         {figures && cfg.showRaids && (
           <Stat kind="ov-raidcount" label="🗡 안 한 레이드" value={`${figures.unearned.raidCount}개`} labels={labels} />
         )}

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app_info.h"
+#include "autostart.h"
 #include "durable.h"
 #include "durable_files.h"
-#include "autostart.h"
 #include "entry.h"
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
@@ -157,8 +157,7 @@ gint onCommandLine(GApplication* app, GApplicationCommandLine* commandLine, gpoi
       if (program->shell) program->shell->onSecondLaunch();
       break;
     case LaunchAction::AnswerEnding:
-    case LaunchAction::AnswerDataBusy:
-      break;
+    case LaunchAction::AnswerDataBusy: break;
     case LaunchAction::StartUp: {
       g_application_hold(app);  // a hidden main window keeps the program running
       std::string error;
@@ -193,7 +192,8 @@ int runDesktopApplication(int argc, char** argv) {
   // Arguments are accepted and ignored, GTK's own included.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    reportFatal(std::string("cannot open the X display") + (display ? std::string(" \"") + display + "\"" : " (DISPLAY is not set)"));
+    reportFatal(std::string("cannot open the X display") +
+                (display ? std::string(" \"") + display + "\"" : " (DISPLAY is not set)"));
     return kStartupFailureStatus;
   }
 
@@ -214,9 +214,9 @@ int runDesktopApplication(int argc, char** argv) {
     GError* raw = nullptr;
     if (!g_application_register(G_APPLICATION(program->app.get()), nullptr, &raw)) {
       error.reset(raw);
-      program->app.reset(gtk_application_new(std::string(kAppId).c_str(),
-                                             static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                                            G_APPLICATION_NON_UNIQUE)));
+      program->app.reset(gtk_application_new(
+          std::string(kAppId).c_str(),
+          static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE)));
     }
     g_signal_connect(program->app.get(), "command-line", G_CALLBACK(onCommandLine), program);
     runStatus = g_application_run(G_APPLICATION(program->app.get()), argc, argv);

@@ -48,9 +48,7 @@ bool syncFolder(const std::string& folder) {
 
 PosixDurableFiles::PosixDurableFiles(std::string base) : base_(std::move(base)) { ensureFolder(""); }
 
-std::string PosixDurableFiles::full(const std::string& path) const {
-  return path.empty() ? base_ : base_ + "/" + path;
-}
+std::string PosixDurableFiles::full(const std::string& path) const { return path.empty() ? base_ : base_ + "/" + path; }
 
 bool PosixDurableFiles::ensureFolder(const std::string& folder) const {
   // The data folder and its parents (XDG data home may not exist yet), then the

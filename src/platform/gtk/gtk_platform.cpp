@@ -54,7 +54,8 @@ bool GtkPlatform::postToMain(std::function<void()> fn) {
   GSourcePtr source(g_idle_source_new());
   g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   // The source owns the job: it is dropped with the source, run or not.
-  g_source_set_callback(source.get(), runMainJob, CallbackBox<MainJob>::give(std::move(fn)), CallbackBox<MainJob>::drop);
+  g_source_set_callback(source.get(), runMainJob, CallbackBox<MainJob>::give(std::move(fn)),
+                        CallbackBox<MainJob>::drop);
   g_source_attach(source.get(), nullptr);
   return true;
 }
@@ -80,7 +81,8 @@ void GtkPlatform::quit(int status) {
   if (overlayWindow_) gtk_widget_destroy(GTK_WIDGET(overlayWindow_));
   if (mainWindow_) gtk_widget_hide(GTK_WIDGET(mainWindow_));
   g_timeout_add(
-      kStorageGraceMs, [](gpointer self) -> gboolean {
+      kStorageGraceMs,
+      [](gpointer self) -> gboolean {
         static_cast<GtkPlatform*>(self)->finishQuit();
         return G_SOURCE_REMOVE;
       },
@@ -363,9 +365,7 @@ void GtkPlatform::showOverlay() {
   gtk_widget_show(GTK_WIDGET(overlayWindow_));
 }
 
-bool GtkPlatform::overlayVisible() {
-  return overlayWindow_ && gtk_widget_get_visible(GTK_WIDGET(overlayWindow_));
-}
+bool GtkPlatform::overlayVisible() { return overlayWindow_ && gtk_widget_get_visible(GTK_WIDGET(overlayWindow_)); }
 
 void GtkPlatform::hideOverlay() {
   if (!overlayWindow_) return;

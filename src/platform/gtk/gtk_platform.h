@@ -23,7 +23,7 @@
 namespace qorvane {
 class Shell;
 class DurableKeeper;
-}
+}  // namespace qorvane
 
 namespace qorvane::gtk {
 

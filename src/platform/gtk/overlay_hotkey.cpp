@@ -59,7 +59,8 @@ void OverlayHotkey::release() {
   }
   GdkDisplay* gdk = gdk_x11_lookup_xdisplay(display_);
   if (gdk) gdk_x11_display_error_trap_push(gdk);
-  for (unsigned extra : lockVariants(display_)) XUngrabKey(display_, code_, modifiers_ | extra, DefaultRootWindow(display_));
+  for (unsigned extra : lockVariants(display_))
+    XUngrabKey(display_, code_, modifiers_ | extra, DefaultRootWindow(display_));
   XSync(display_, False);
   if (gdk) gdk_x11_display_error_trap_pop_ignored(gdk);
   held_.reset();

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 namespace qorvane::gtk {
 
 namespace {
@@ -109,7 +108,8 @@ void later(std::function<void()> fn) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(fn)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 GVariant* emptyPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
@@ -202,8 +202,8 @@ bool StatusNotifierItem::exportObjects(std::string& error) {
   e.reset(raw);
   raw = nullptr;
   if (itemObjectId_) {
-    menuObjectId_ = g_dbus_connection_register_object(bus_.get(), kMenuPath, introspection()->interfaces[1],
-                                                      &menuTable, this, nullptr, &raw);
+    menuObjectId_ = g_dbus_connection_register_object(bus_.get(), kMenuPath, introspection()->interfaces[1], &menuTable,
+                                                      this, nullptr, &raw);
     e.reset(raw);
   }
   if (!itemObjectId_ || !menuObjectId_) {
@@ -254,7 +254,8 @@ void StatusNotifierItem::onWatcherSignal(GDBusConnection*, const char* sender, c
                                          const char* signal, GVariant*, gpointer data) {
   auto* self = static_cast<StatusNotifierItem*>(data);
   if (self->watcherOwner_.empty() || g_strcmp0(sender, self->watcherOwner_.c_str()) != 0) return;
-  if (g_strcmp0(signal, "StatusNotifierHostRegistered") == 0 || g_strcmp0(signal, "StatusNotifierHostUnregistered") == 0) {
+  if (g_strcmp0(signal, "StatusNotifierHostRegistered") == 0 ||
+      g_strcmp0(signal, "StatusNotifierHostUnregistered") == 0) {
     self->checkHost();
   }
 }
@@ -263,8 +264,8 @@ void StatusNotifierItem::registerWith(const char* owner) {
   if (!owner || watcherOwner_ == owner) return;
   watcherOwner_ = owner;
   g_dbus_connection_call(
-      bus_.get(), owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem", g_variant_new("(s)", busName_.c_str()),
-      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, cancellable_.get(),
+      bus_.get(), owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, cancellable_.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GError* raw = nullptr;
         GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
@@ -356,11 +357,13 @@ GVariant* StatusNotifierItem::menuItemProperties(int id, GVariant* names) const 
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
   if (id == 0) {
-    if (wanted(names, "children-display")) g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));
+    if (wanted(names, "children-display"))
+      g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));
   }
   for (const auto& entry : entries_) {
     if (entry.id != id) continue;
-    if (wanted(names, "label")) g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(menuLabel(entry.label).c_str()));
+    if (wanted(names, "label"))
+      g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(menuLabel(entry.label).c_str()));
     if (wanted(names, "enabled")) g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(TRUE));
     if (wanted(names, "visible")) g_variant_builder_add(&props, "{sv}", "visible", g_variant_new_boolean(TRUE));
   }
@@ -388,7 +391,8 @@ void StatusNotifierItem::onMenuCall(GDBusConnection*, const char*, const char*, 
       names.reset(n);
     }
     if (!known(parent)) {
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
+      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d",
+                                            parent);
       return;
     }
     GVariantBuilder children;

@@ -27,10 +27,10 @@ class StatusNotifierItem {
     std::string label;  // shown as given; an underscore in it is doubled
   };
   struct Handlers {
-    std::function<void()> activate;                  // left click (Activate)
-    std::function<void(int id)> menuEntry;           // a menu entry was clicked
-    std::function<void(int x, int y)> contextMenu;   // a host without dbusmenu asks for the menu
-    std::function<void(bool shown)> hostChanged;     // whether a host now shows the item
+    std::function<void()> activate;                 // left click (Activate)
+    std::function<void(int id)> menuEntry;          // a menu entry was clicked
+    std::function<void(int x, int y)> contextMenu;  // a host without dbusmenu asks for the menu
+    std::function<void(bool shown)> hostChanged;    // whether a host now shows the item
   };
 
   // Exports the item and its menu on the session bus and starts watching for a

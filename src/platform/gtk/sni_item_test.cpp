@@ -29,8 +29,7 @@ TEST(StatusNotifierItemIcon, PixelsAreArgbInNetworkOrderAtEverySize) {
   EXPECT_EQ(h, 1);
   gsize n = 0;
   const auto* data = static_cast<const guint8*>(g_variant_get_fixed_array(bytes.get(), &n, 1));
-  EXPECT_EQ(std::vector<guint8>(data, data + n),
-            (std::vector<guint8>{0x80, 0x11, 0x22, 0x33, 0xFF, 0xF0, 0xE0, 0xD0}));
+  EXPECT_EQ(std::vector<guint8>(data, data + n), (std::vector<guint8>{0x80, 0x11, 0x22, 0x33, 0xFF, 0xF0, 0xE0, 0xD0}));
 
   // The other sizes are square and as long as they say.
   for (gsize i = 1; i < g_variant_n_children(pixmaps.get()); ++i) {

@@ -90,7 +90,9 @@ std::string pageClockScript() {
   const std::string at = start && *start ? std::to_string(g_ascii_strtoll(start, nullptr, 10)) : "null";
   return "(() => {"
          "  const Real = Date; const realNow = Real.now.bind(Real);"
-         "  let offset = " + at + " === null ? 0 : " + at + " - realNow();"
+         "  let offset = " +
+         at + " === null ? 0 : " + at +
+         " - realNow();"
          "  class PageDate extends Real {"
          "    constructor(...args) { if (args.length === 0) super(realNow() + offset); else super(...args); }"
          "    static now() { return realNow() + offset; }"
@@ -109,9 +111,9 @@ std::unique_ptr<TestSeam> TestSeam::startFromEnvironment(GtkPlatform& platform) 
   seam->service_.reset(g_socket_service_new());
   GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(path));
   GError* rawError = nullptr;
-  const bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(seam->service_.get()), address.get(),
-                                                       G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
-                                                       nullptr, &rawError);
+  const bool listening =
+      g_socket_listener_add_address(G_SOCKET_LISTENER(seam->service_.get()), address.get(), G_SOCKET_TYPE_STREAM,
+                                    G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &rawError);
   GErrorPtr error(rawError);
   if (!listening) {
     g_printerr("test seam: cannot listen on %s: %s\n", path, error ? error->message : "?");
@@ -133,7 +135,8 @@ TestSeam::~TestSeam() {
 void TestSeam::attachTray(Tray* tray) { tray_ = tray; }
 
 void TestSeam::watchMainPage() {
-  if (WebKitWebView* view = platform_.mainView()) g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+  if (WebKitWebView* view = platform_.mainView())
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
 }
 
 void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -149,7 +152,8 @@ void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
         auto* seam = static_cast<TestSeam*>(seamData);
         GObjectPtr<JSCValue> value(
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
-        if (value && jsc_value_to_int32(value.get()) > 0 && !seam->paintedAt_) seam->paintedAt_ = g_get_monotonic_time();
+        if (value && jsc_value_to_int32(value.get()) > 0 && !seam->paintedAt_)
+          seam->paintedAt_ = g_get_monotonic_time();
       },
       data);
 }
@@ -157,7 +161,8 @@ void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
 gboolean TestSeam::onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
   auto* seam = static_cast<TestSeam*>(data);
   auto connection = std::make_shared<Connection>(Connection{
-      seam, addRef(socket), GObjectPtr<GDataInputStream>(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)))),
+      seam, addRef(socket),
+      GObjectPtr<GDataInputStream>(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)))),
       g_io_stream_get_output_stream(G_IO_STREAM(socket))});
   seam->readNext(std::move(connection));
   return TRUE;
@@ -212,7 +217,9 @@ void TestSeam::handle(const std::shared_ptr<Connection>& connection, const std::
   if (op == "eval" || op == "clock") {
     const std::string label = request.value("window", "main");
     const std::string script = request.value("script", "");
-    WebKitWebView* view = label == "main" ? platform_.mainView() : label == "overlay" ? platform_.overlayView() : nullptr;
+    WebKitWebView* view = label == "main"      ? platform_.mainView()
+                          : label == "overlay" ? platform_.overlayView()
+                                               : nullptr;
     if (!view) {
       connection->fail(id, "no window labelled " + label);
       return;

@@ -28,7 +28,7 @@ class TestSeam {
   static std::unique_ptr<TestSeam> startFromEnvironment(GtkPlatform& platform);
   ~TestSeam();
 
-  void watchMainPage();       // notes when the main page has painted
+  void watchMainPage();  // notes when the main page has painted
   void attachTray(Tray* tray);
 
   struct Connection;  // one client of the socket

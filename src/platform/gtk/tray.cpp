@@ -64,7 +64,9 @@ std::unique_ptr<Tray> Tray::create(Shell& shell, GdkPixbuf* icon, std::string& e
   StatusNotifierItem::Handlers handlers;
   handlers.activate = [self] { self->shell_.onTrayEvent(TrayEvent::LeftRelease); };
   handlers.menuEntry = [self](int id) {
-    self->shell_.onTrayMenu(id == kOpenEntry ? TrayMenuId::Open : id == kQuitEntry ? TrayMenuId::Quit : TrayMenuId::Other);
+    self->shell_.onTrayMenu(id == kOpenEntry   ? TrayMenuId::Open
+                            : id == kQuitEntry ? TrayMenuId::Quit
+                                               : TrayMenuId::Other);
   };
   handlers.contextMenu = [self](int x, int y) { self->popupMenuAt(x, y); };
   handlers.hostChanged = [self](bool shown) { self->showStatusIcon(!shown); };

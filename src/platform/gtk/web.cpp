@@ -29,8 +29,9 @@ constexpr std::string_view kIpcHandlerName = "qorvane";
 // The page's transport: the handler's postMessage, which returns a promise of
 // the answer text.
 std::string ipcTransport() {
-  std::string transport = "(function () { var h = window.webkit && window.webkit.messageHandlers && "
-                          "window.webkit.messageHandlers['";
+  std::string transport =
+      "(function () { var h = window.webkit && window.webkit.messageHandlers && "
+      "window.webkit.messageHandlers['";
   transport += kIpcHandlerName;
   transport += "']; return h && typeof h.postMessage === 'function' ? h.postMessage.bind(h) : null; })()";
   return transport;
@@ -198,7 +199,8 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
   // One content manager per view, so the IPC handler knows which window called.
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string handler(kIpcHandlerName);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(),
+                                                                              nullptr)) {
     return nullptr;
   }
   ViewTag* tag = overlay ? &overlayTag_ : &mainTag_;
@@ -235,8 +237,9 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
     object = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
                                                 content.get(), "settings", settings.get(), nullptr));
   } else {
-    object = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                                content.get(), "settings", settings.get(), nullptr));
+    object =
+        static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                           content.get(), "settings", settings.get(), nullptr));
   }
   if (!object) return nullptr;
   WebKitWebView* view = WEBKIT_WEB_VIEW(object);
@@ -324,8 +327,8 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
   return TRUE;
 }
 
-gboolean GtkPlatform::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer data) {
+gboolean GtkPlatform::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;  // responses: WebKit's default (show, or download what it cannot show)
   }
@@ -339,7 +342,8 @@ gboolean GtkPlatform::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* 
   }
   // A (re)load of the main page gets the newest durable copy, not the one of the
   // program's start.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<GtkPlatform*>(data)->refreshDurableScript(view);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    static_cast<GtkPlatform*>(data)->refreshDurableScript(view);
   return FALSE;
 }
 
@@ -398,10 +402,11 @@ void onMessageBoxResponse(GtkDialog* box, gint response, gpointer) {
 gboolean GtkPlatform::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-  GtkWidget* box = gtk_message_dialog_new(toplevelOf(GTK_WIDGET(view)), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                          type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
-                                          "%s", webkit_script_dialog_get_message(dialog));
+  GtkWidget* box = gtk_message_dialog_new(
+      toplevelOf(GTK_WIDGET(view)), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+      webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), std::string(kProductName).c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   // The page waits until the box is answered; the event loop keeps running.

@@ -2,10 +2,10 @@
 // with a global shortcut does: `hold_key <keysym> <modifier mask>` grabs it,
 // prints "held" (or "taken" and exits 1), and keeps it until killed.
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 static int failed = 0;
 static int onError(Display*, XErrorEvent*) {
