@@ -1,7 +1,7 @@
 // Figures about the whole account computed from the document: unearned
 // weekly gold with the most lucrative raids, undone dailies, completion
 // totals, weekly gold of the earners and the extra gold lines.
-import { bracketForLevel, raidTaskId, taskById } from './catalog';
+import { bracketForLevel, raidTaskId } from './catalog';
 import type {
   Character,
   CharacterProgress,

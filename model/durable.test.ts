@@ -189,7 +189,7 @@ describe('the store and the durable copy', () => {
 
   it('an unreadable local text is still kept aside when the copy wins, and a bad copy is reported once', () => {
     const storage = new FakeStorage({ [STORAGE_KEY]: GARBAGE, [SAVE_NUMBER_KEY]: '2' });
-    const { store, saves } = open(storage, { text: textNamed('copy'), save: 1 });
+    const { store } = open(storage, { text: textNamed('copy'), save: 1 });
     expect(store.state.characters[0].name).toBe('copy');
     const aside = [...storage.data.keys()].filter((k) => k.startsWith(UNREADABLE_KEY_PREFIX));
     expect(aside.map((k) => storage.data.get(k))).toEqual([GARBAGE]);

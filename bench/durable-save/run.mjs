@@ -86,7 +86,7 @@ const median = (xs) => {
 };
 
 const { Desktop, sleep, waitFor } = await import('../../e2e/desktop/harness.ts');
-const { plantAndReload, start, quit } = await import('../../e2e/desktop/reliability-util.ts');
+const { plantAndReload, quit } = await import('../../e2e/desktop/reliability-util.ts');
 
 /** Resolves with the wall-clock time at which `document.json` is next renamed into place. */
 function nextCopy(dir) {

@@ -42,7 +42,9 @@ function treeMemory(pid) {
       total.rss += kb('Rss');
       total.pss += kb('Pss');
       total.uss += kb('Private_Clean') + kb('Private_Dirty');
-    } catch {}
+    } catch {
+      // the process ended while it was read: it adds nothing
+    }
   }
   return total;
 }

@@ -119,6 +119,18 @@ const THEME_EXCEPTIONS: Exception[] = [
   },
 ];
 
+/** The part of axe's result this test reads. */
+interface AxeCheck {
+  data?: { fgColor?: string; bgColor?: string; contrastRatio?: number } | null;
+}
+interface AxeRun {
+  violations: {
+    id: string;
+    impact?: string | null;
+    nodes: { impact?: string | null; target: string[]; html: string; any: AxeCheck[]; all: AxeCheck[]; none: AxeCheck[] }[];
+  }[];
+}
+
 interface Finding {
   rule: string;
   impact: string;
@@ -138,7 +150,7 @@ interface Finding {
 async function audit(page: Page): Promise<Finding[]> {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
   return page.evaluate(async (exceptions) => {
-    const axe = (window as unknown as { axe: { run(ctx: unknown, o: object): Promise<any> } }).axe;
+    const axe = (window as unknown as { axe: { run(ctx: unknown, o: object): Promise<AxeRun> } }).axe;
     const context = document.querySelector('.modal-backdrop') ? { include: [['.modal-backdrop']] } : document;
     const result = await axe.run(context, { resultTypes: ['violations'] });
     const out: Finding[] = [];

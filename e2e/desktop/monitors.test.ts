@@ -132,6 +132,7 @@ describe.skipIf(why !== '')(title('a monitor taken away while the main window is
       await desktop.x('xdotool', ['windowmove', String(xid), String(x), String(y)]);
       await waitFor(`the main window at ${x},${y}`, async () => (await program.window('main'))?.x === x);
     };
+    let monitorsAfterHide: (() => Promise<void>) | undefined = undefined;
     const hideAndShow = async () => {
       await program.requestClose();
       await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
@@ -142,8 +143,6 @@ describe.skipIf(why !== '')(title('a monitor taken away while the main window is
         return w?.visible ? w : undefined;
       });
     };
-    let monitorsAfterHide: (() => Promise<void>) | undefined;
-
     await moveTo(second.x + 80, 60);
     expect(await hideAndShow()).toMatchObject({ x: second.x + 80, y: 60 });
 

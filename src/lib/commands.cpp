@@ -50,7 +50,7 @@ class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
   };
 
   explicit ArgumentScanner(std::initializer_list<std::string_view> wanted) {
-    for (auto key : wanted) members_.push_back(Member{key});
+    for (auto key : wanted) members_.push_back(Member{key, Seen::Missing, 0, {}});
   }
 
   bool topIsObject = false;

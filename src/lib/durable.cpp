@@ -205,9 +205,13 @@ DurableKeeper::DurableKeeper(DurableFiles& files, Executor run, Clock now)
     : files_(files), run_(std::move(run)), now_(std::move(now)) {}
 
 void DurableKeeper::load() {
-  for (const std::string folder : {std::string(), std::string(kRestorePointsFolder)}) {
+  for (const std::string& folder : {std::string(), std::string(kRestorePointsFolder)}) {
     for (const auto& name : files_.list(folder)) {
-      if (isTemporaryName(name)) files_.remove(folder.empty() ? name : folder + "/" + name);
+      if (!isTemporaryName(name)) continue;
+      std::string path = folder;
+      if (!path.empty()) path += '/';
+      path += name;
+      files_.remove(path);
     }
   }
   std::lock_guard lock(mutex_);

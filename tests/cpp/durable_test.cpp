@@ -298,7 +298,8 @@ TEST(DurableKeeper, RotationOnDiskKeepsTheStatedNumbers) {
     f.save("{\"day\":" + std::to_string(day) + "}", ++n);
     for (int i = 0; i < 3; ++i) {
       f.now += 1000;
-      f.save("{\"event\":" + std::to_string(n) + "}", ++n, PointReason::Import);
+      const std::string text = "{\"event\":" + std::to_string(n) + "}";
+      f.save(text, ++n, PointReason::Import);
     }
     if (day % 3 == 0) f.executor.runAll();  // some points are dropped before they were ever written
   }
