@@ -37,6 +37,7 @@ using CairoRegionPtr = std::unique_ptr<cairo_region_t, Releaser<cairo_region_des
 using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, Releaser<webkit_script_message_reply_unref>>;
 using ScriptDialogPtr = std::unique_ptr<WebKitScriptDialog, Releaser<webkit_script_dialog_unref>>;
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>>;
+using UserStyleSheetPtr = std::unique_ptr<WebKitUserStyleSheet, Releaser<webkit_user_style_sheet_unref>>;
 
 // A widget the program keeps for itself (a menu that no container owns): its
 // floating reference is taken over, and releasing destroys it and gives it back.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string_view>
 
@@ -223,6 +224,17 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
   UserScriptPtr ipc(webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), ipc.get());
+  if (!overlay) {
+    // The page paints no background until its script marks it as the main page
+    // (the overlay window's page must stay see-through from its first frame); the
+    // main window shows the page colour from the first frame on all the same.
+    char css[64];
+    std::snprintf(css, sizeof css, "html{background:#%02X%02X%02X!important}", kBackgroundRgb[0], kBackgroundRgb[1],
+                  kBackgroundRgb[2]);
+    UserStyleSheetPtr sheet(webkit_user_style_sheet_new(css, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr));
+    webkit_user_content_manager_add_style_sheet(content.get(), sheet.get());
+  }
   if (!overlay && durable_) {
     // The durable copy, there before the store first reads.
     durableScript_.reset(webkit_user_script_new(durable_->startScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
