@@ -1,10 +1,10 @@
 // The settings dialog's desktop additions: the group "알림" (a desktop
 // notification before the daily and the weekly reset) and the switch that starts
 // the program with the desktop session. Outside the desktop shell neither is shown.
-import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { REMINDER_LEADS, reminderEnabled, reminderLead, reminderPatch, type ReminderKind, type Settings } from '../model';
 import { desktopBridge } from './bridge';
+import { SettingRow as Row } from './SettingRow';
 import { ToggleSwitch } from './ToggleSwitch';
 import './ReminderSettings.css';
 
@@ -14,18 +14,6 @@ export const REMINDER_ROWS: { kind: ReminderKind; name: string; desc: string }[]
 ];
 
 export const AUTOSTART_FAILED = '자동 실행 설정을 바꾸지 못했어요.';
-
-function Row({ name, desc, children }: { name: string; desc: ComponentChildren; children: ComponentChildren }) {
-  return (
-    <div class="setting-row">
-      <div class="setting-text">
-        <div class="setting-name">{name}</div>
-        <div class="setting-desc">{desc}</div>
-      </div>
-      <div class="setting-ctl">{children}</div>
-    </div>
-  );
-}
 
 function isDesktop(): boolean {
   return desktopBridge()?.isDesktop === true;

@@ -1,10 +1,10 @@
 import { useId, useRef, useState } from 'preact/hooks';
-import type { ComponentChildren } from 'preact';
 import { backupFileName, type OverlayConfig, type Settings } from '../model';
 import { desktopBridge } from './bridge';
 import { Modal } from './Modal';
 import { RestorePoints } from './RestorePoints';
 import { AutostartSetting, ReminderSettings } from './ReminderSettings';
+import { SettingRow as Row } from './SettingRow';
 import { ToggleSwitch } from './ToggleSwitch';
 import { OverlaySettingsDialog } from './overlay/OverlaySettingsDialog';
 import './SettingsDialog.css';
@@ -48,18 +48,6 @@ export function downloadText(text: string, name: string): void {
     // shell may first ask where to save it; free the URL well after that.
     setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
   }
-}
-
-function Row({ name, desc, children }: { name: string; desc: string; children: ComponentChildren }) {
-  return (
-    <div class="setting-row">
-      <div class="setting-text">
-        <div class="setting-name">{name}</div>
-        <div class="setting-desc">{desc}</div>
-      </div>
-      <div class="setting-ctl">{children}</div>
-    </div>
-  );
 }
 
 /** The settings dialog opened by the gear button. */
