@@ -25,45 +25,8 @@ const FLOOR =
   'onclick="this.textContent=String(Number(this.textContent)+1)">0</button>';
 
 // Every task of the catalog: the fixed ones and one per raid of the gold table.
-const FIXED = [
-  'chaos',
-  'guardian',
-  'abyss-dungeon',
-  'milestone',
-  'paradise',
-  'hourglass',
-  'abyss-raid',
-  'epic-raid',
-  'shadow-raid',
-  'valtan',
-  'biackiss',
-  'kouku',
-  'abrelshud',
-  'illiakan',
-  'kamen',
-];
-const RAIDS = [
-  '서막 하드',
-  '베히모스',
-  '카멘 하드',
-  '1막 노말',
-  '2막 노말',
-  '3막 노말',
-  '1막 하드',
-  '2막 하드',
-  '지평 1단',
-  '4막 노말',
-  '3막 하드',
-  '세르카 노말',
-  '종막 노말',
-  '지평 2단',
-  '4막 하드',
-  '세르카 하드',
-  '종막 하드',
-  '세르카 나메',
-  '지평 3단',
-].map((n) => `raid:${n}`);
-const ALL_TASKS = [...FIXED, ...RAIDS];
+// Every task of the catalog, raids included.
+const ALL_TASK_IDS = (await import('../../model/catalog.ts')).taskCatalog.map((t) => t.id);
 const LEVELS = [1640, 1660, 1670, 1680, 1690, 1700, 1710, 1720, 1730, 1740, 1750];
 
 function documentWith(n) {
@@ -73,7 +36,7 @@ function documentWith(n) {
     server: '',
     cls: '',
     itemLevel: String(LEVELS[i % LEVELS.length]),
-    enabled: [...ALL_TASKS],
+    enabled: [...ALL_TASK_IDS],
     earnsGold: i < 6,
     visible: true,
     collapsed: false,
