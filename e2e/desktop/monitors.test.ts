@@ -57,9 +57,6 @@ async function overlayCovers(desktop: Desktop, program: Program, m: Output) {
   );
 }
 
-// Known fault: a move of the open overlay to the second monitor does not land
-// (the window stays where it was), so the three tests that move it are skipped
-// until the placement is mended; they fail as written.
 describe.skipIf(why !== '')(title('two monitors'), () => {
   const [first, second] = layouts.hd;
   let desktop: Desktop;
@@ -91,7 +88,7 @@ describe.skipIf(why !== '')(title('two monitors'), () => {
     expect(await openOverlaySettings(program)).toEqual(['모니터 1 · 1920×1080 (주)', '모니터 2 · 1280×1024']);
   });
 
-  it.skip('the overlay covers the stored monitor; choosing the other one in the settings moves it there', async () => {
+  it('the overlay covers the stored monitor; choosing the other one in the settings moves it there', async () => {
     expect(await program.call('set_overlay_enabled', { enabled: true })).toEqual({ ok: true, value: null });
     await overlayCovers(desktop, program, first);
     await chooseMonitor(program, 1);
@@ -99,7 +96,7 @@ describe.skipIf(why !== '')(title('two monitors'), () => {
     expect(await storedDisplay(program)).toBe(1);
   });
 
-  it.skip('a monitor taken away sends its overlay to the first monitor, and its return brings the overlay back', async () => {
+  it('a monitor taken away sends its overlay to the first monitor, and its return brings the overlay back', async () => {
     await unplugSecond(desktop);
     await overlayCovers(desktop, program, first);
     expect(await program.call('get_displays')).toEqual({ ok: true, value: [{ index: 0, label: '1920×1080 (주)' }] });
@@ -181,7 +178,7 @@ describe.skipIf(why !== '')(title('scale factor 2 (GDK_SCALE=2)'), () => {
     expect([g.width, g.height]).toEqual([2360, 1720]);
   });
 
-  it.skip('labels and places the overlay in physical pixels on either monitor', async () => {
+  it('labels and places the overlay in physical pixels on either monitor', async () => {
     expect(await program.call('get_displays')).toEqual({
       ok: true,
       value: [
