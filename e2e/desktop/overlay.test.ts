@@ -43,18 +43,20 @@ describe('the overlay window', () => {
       focusOnMap: false,
       skipTaskbar: true,
       skipPager: true,
-      resizable: false,
     });
     const clients = await overlayClients();
     expect(clients).toHaveLength(1);
     expect(clients[0].id).toBe(overlay.xid);
     expect(await desktop.geometry(overlay.xid!)).toMatchObject({ x: 0, y: 0, width: 1920, height: 1080, viewable: true });
-    const props = await desktop.x('xprop', ['-id', String(overlay.xid), '_NET_WM_STATE', 'WM_HINTS', '_MOTIF_WM_HINTS']);
+    const props = await desktop.x('xprop', ['-id', String(overlay.xid), '_NET_WM_STATE', 'WM_HINTS', '_MOTIF_WM_HINTS', 'WM_NORMAL_HINTS']);
     expect(props).toMatch(/_NET_WM_STATE_ABOVE/);
     expect(props).toMatch(/_NET_WM_STATE_SKIP_TASKBAR/);
     expect(props).toMatch(/_NET_WM_STATE_SKIP_PAGER/);
     expect(props).toMatch(/Client accepts input or input focus: False/);
     expect(props).toMatch(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/);
+    // The window manager offers no resizing: the smallest and largest size are the monitor's.
+    expect(props).toMatch(/program specified minimum size: 1920 by 1080/);
+    expect(props).toMatch(/program specified maximum size: 1920 by 1080/);
     // The focus stayed with the main window.
     expect(Number((await desktop.x('xdotool', ['getactivewindow'])).trim())).toBe(mainXid);
   });

@@ -308,7 +308,7 @@ bool GtkPlatform::createOverlay() {
   gtk_window_set_keep_above(gw, TRUE);
   gtk_window_set_skip_taskbar_hint(gw, TRUE);
   gtk_window_set_skip_pager_hint(gw, TRUE);
-  gtk_window_set_resizable(gw, FALSE);
+  gtk_window_set_resizable(gw, TRUE);
   gtk_window_set_accept_focus(gw, FALSE);
   gtk_window_set_focus_on_map(gw, FALSE);
 
@@ -347,8 +347,16 @@ void GtkPlatform::resizeOverlay(std::uint32_t width, std::uint32_t height) {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(overlayWindow_));
   const int w = physicalToLogicalSize(width, scale);
   const int h = physicalToLogicalSize(height, scale);
-  // A window the user cannot resize takes its size from the default size; the
-  // resize request moves a window that is already shown.
+  // The size is fixed by hints rather than by a window that cannot be resized: a
+  // window that cannot be resized never gets smaller than its content, and the
+  // page drawn without the GPU compositor asks for the size it last had, so the
+  // overlay could not move to a smaller monitor. The resize request moves a window
+  // that is already shown.
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = w;
+  hints.min_height = hints.max_height = h;
+  gtk_window_set_geometry_hints(overlayWindow_, nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   gtk_window_set_default_size(overlayWindow_, w, h);
   gtk_window_resize(overlayWindow_, w, h);
 }
