@@ -186,6 +186,12 @@ gboolean onTerminate(gpointer data) {
 }  // namespace
 
 int runDesktopApplication(int argc, char** argv) {
+  // WebKit's memory-pressure thread wakes every 1 to 5 seconds for the whole life
+  // of the program to read the system's memory figures, hidden window or not: it
+  // was most of what the program cost while it sat in the tray. Without it a web
+  // process still checks its own size (see createWebContext), and the system
+  // pages out what an idle page does not touch. Set before any thread starts.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   // X11 everywhere, also on Wayland sessions (through XWayland): only there can
   // the overlay stay above other windows and be placed on a chosen monitor.
   gdk_set_allowed_backends("x11");

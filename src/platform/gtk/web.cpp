@@ -107,6 +107,8 @@ void GtkPlatform::settleReply(std::uint64_t id, const std::string* json, const s
 
 // ---- context and page server ----------------------------------------------------
 
+constexpr double kMemoryCheckSeconds = 300;
+
 bool GtkPlatform::createWebContext(std::string& error) {
   const std::string data = dataDirectory();
   const std::string cache = cacheDirectory();
@@ -116,7 +118,14 @@ bool GtkPlatform::createWebContext(std::string& error) {
     error = "the web data manager could not be created";
     return false;
   }
-  context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // The web process checks its own memory use by reading its whole smaps list
+  // every 30 seconds by default: the dearest thing it does while the window sits
+  // hidden. The page is small and holds no media, so every few minutes is enough.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryCheckSeconds);
+  context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                                 "memory-pressure-settings", pressure, nullptr)));
+  webkit_memory_pressure_settings_free(pressure);
   if (!context_) {
     error = "the web context could not be created";
     return false;
