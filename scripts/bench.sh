@@ -20,6 +20,7 @@ run() {  # $1: log name, $2: title, rest: command
 }
 run model "model: read + rollover + aggregates" \
   npx vitest bench --run --config vitest.config.ts bench/model.bench.ts --outputJson "$OUT/model.json"
+run served-size "interface: the files the program serves" node bench/served-size/run.mjs
 run ui-click "interface: task click to next paint" node bench/ui-click/run.mjs
 run overlay-tick "overlay: one tick beside JSON.parse" node bench/overlay-tick/run.mjs
 run startup "desktop: cold start, memory, idle CPU with the overlay on" bench/startup.sh

@@ -2,7 +2,8 @@
 //  - cold start to first paint: from just before the process is started to two
 //    animation frames after the page's load, read from the same monotonic clock;
 //    our program reports it through its test seam (testable build), MiniBrowser
-//    through a beacon the page server adds to the same page;
+//    through a beacon the page server adds to the same page; for our program
+//    also when each step of the way was reached (process, GTK, web context, …);
 //  - peak RSS of the whole process tree (UI, web and network processes), sampled
 //    every 50 ms from the start until one second after the first paint;
 //  - RSS, PSS and USS of the whole process tree (from smaps_rollup) and its CPU
@@ -91,9 +92,11 @@ async function measureOurs(desktop, run) {
       await sleep(20);
     }
     if (paintedUs === undefined) throw new Error('our program did not paint');
+    const sinceStart = (us) => Number(BigInt(us) * 1000n - t0) / 1e6;
+    const steps = Object.fromEntries((await program.request('startup')).map((s) => [s.step, sinceStart(s.at)]));
     await sleep(1000);
     const peak = memory.stop();
-    return { ms: Number(BigInt(paintedUs) * 1000n - t0) / 1e6, peak };
+    return { ms: sinceStart(paintedUs), peak, steps };
   } finally {
     memory.stop();
     await program.tray('menu-quit').catch(() => null);
@@ -182,6 +185,9 @@ async function measureFootprint(desktop, seconds) {
     await program.requestClose(); // closes to the tray
     await sleep(3000);
     out.hidden = treeMemory(pid);
+    // The collection and heap trimming that follow hiding are over by then: the
+    // idle span measures the window sitting in the tray.
+    await sleep(12_000);
     out.hiddenCpu = await idleCpu(pid, seconds);
     out.hiddenAfter = treeMemory(pid);
     await program.tray('menu-open');
@@ -271,6 +277,11 @@ async function main() {
       );
     } else {
       console.log(`${pad('med', 4)} ${pad(oursMs.toFixed(0), 11)} ${pad('-', 15)} ${pad(mb(oursRss), 12)} ${pad('-', 16)}`);
+    }
+    console.log('\nwhen each step of our start-up was reached, ms after the process was started (median)');
+    for (const step of Object.keys(ours[0].steps)) {
+      const at = ours.map((r) => r.steps[step]).filter((v) => v !== undefined);
+      console.log(`${pad(step, 16)} ${pad(median(at).toFixed(0), 6)}`);
     }
     const idleSeconds = Number(process.env.QORVANE_BENCH_IDLE_SECONDS ?? 60);
     if (idleSeconds > 0) {

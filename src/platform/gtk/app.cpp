@@ -52,15 +52,23 @@ struct Program : StartupSteps {
   gtk::GObjectPtr<GdkPixbuf> icon;
   // The lock on the data folder, held (never closed) for the life of the process.
   int dataLockFd = -1;
+  // Monotonic microseconds: the program's first step, and GTK ready.
+  gint64 processStart = 0;
+  gint64 gtkReady = 0;
 #ifdef QORVANE_TEST_SEAM
   std::unique_ptr<gtk::TestSeam> seam;
 #endif
 
-  bool createWebContext(std::string& error) override { return platform->createWebContext(error); }
+  bool createWebContext(std::string& error) override {
+    if (!platform->createWebContext(error)) return false;
+    platform->startupTimeline().mark("web context", g_get_monotonic_time());
+    return true;
+  }
   bool createMainWindow(std::string& error) override {
     icon.reset(gtk::createAppIcon());
     if (icon) gtk_window_set_default_icon(icon.get());
     if (!platform->createMainWindow(icon.get(), error)) return false;
+    platform->startupTimeline().mark("main window", g_get_monotonic_time());
 #ifdef QORVANE_TEST_SEAM
     if (seam) seam->watchMainPage();
 #endif
@@ -106,6 +114,8 @@ DataLock lockDataFolder(Program& program) {
 bool startUp(Program& program, const StartOptions& options, std::string& error) {
   // The shell's state records (Flags, OverlayState) and its command handler.
   program.platform = std::make_unique<GtkPlatform>(program.app.get());
+  program.platform->startupTimeline().mark("process", program.processStart);
+  program.platform->startupTimeline().mark("gtk", program.gtkReady);
   program.shell = std::make_unique<Shell>(*program.platform);
   program.platform->attachShell(program.shell.get());
   program.platform->installNotificationAction();
@@ -192,6 +202,7 @@ int runDesktopApplication(int argc, char** argv) {
   // process still checks its own size (see createWebContext), and the system
   // pages out what an idle page does not touch. Set before any thread starts.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+  const gint64 processStart = g_get_monotonic_time();
   // X11 everywhere, also on Wayland sessions (through XWayland): only there can
   // the overlay stay above other windows and be placed on a chosen monitor.
   gdk_set_allowed_backends("x11");
@@ -205,6 +216,8 @@ int runDesktopApplication(int argc, char** argv) {
 
   // Lives until the process ends (see Program).
   static Program* const program = new Program();
+  program->processStart = processStart;
+  program->gtkReady = g_get_monotonic_time();
   g_unix_signal_add(SIGTERM, onTerminate, program);
   g_unix_signal_add(SIGINT, onTerminate, program);
   int runStatus = 0;

@@ -18,6 +18,7 @@
 #include "gobject_ptr.h"
 #include "platform.h"
 #include "restart_limit.h"
+#include "startup_timeline.h"
 #include "worker_pool.h"
 
 namespace qorvane {
@@ -111,6 +112,8 @@ class GtkPlatform final : public Platform {
   Shell* shell() const { return shell_; }
   // A script run before the main page's own scripts (the testable build's clock).
   void addMainPageScript(std::string script) { mainPageScripts_.push_back(std::move(script)); }
+  // When each step of the start-up happened (monotonic microseconds); main thread.
+  StartupTimeline& startupTimeline() { return timeline_; }
 
  private:
   WebKitWebView* createView(bool overlay, WebKitWebView* related);
@@ -134,6 +137,7 @@ class GtkPlatform final : public Platform {
 
   GtkApplication* app_;
   Shell* shell_ = nullptr;
+  StartupTimeline timeline_;
   std::unique_ptr<WorkerPool> pool_;
   DurableKeeper* durable_ = nullptr;
   // Saves are decoded off the main thread, one at a time and in order; the

@@ -141,6 +141,7 @@ void TestSeam::watchMainPage() {
 
 void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
+  static_cast<TestSeam*>(data)->platform_.startupTimeline().mark("load finished", g_get_monotonic_time());
   // Painted: two animation frames after the load, with the root view mounted.
   static const char kProbe[] =
       "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
@@ -152,8 +153,10 @@ void TestSeam::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
         auto* seam = static_cast<TestSeam*>(seamData);
         GObjectPtr<JSCValue> value(
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
-        if (value && jsc_value_to_int32(value.get()) > 0 && !seam->paintedAt_)
+        if (value && jsc_value_to_int32(value.get()) > 0 && !seam->paintedAt_) {
           seam->paintedAt_ = g_get_monotonic_time();
+          seam->platform_.startupTimeline().mark("first frame", *seam->paintedAt_);
+        }
       },
       data);
 }
@@ -260,6 +263,11 @@ void TestSeam::handle(const std::shared_ptr<Connection>& connection, const std::
     connection->ok(id, {{"painted", paintedAt_.has_value()},
                         {"at", paintedAt_ ? json(*paintedAt_) : json(nullptr)},
                         {"now", g_get_monotonic_time()}});
+    return;
+  }
+
+  if (op == "startup") {
+    connection->ok(id, platform_.startupTimeline().toJson());
     return;
   }
 

@@ -147,7 +147,8 @@ bool GtkPlatform::createWebContext(std::string& error) {
   return true;
 }
 
-void GtkPlatform::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+void GtkPlatform::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  static_cast<GtkPlatform*>(data)->timeline_.mark("first request", g_get_monotonic_time());
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::optional<ServedAsset> served;
   if (uri && isPrivateOriginRequest(uri)) {
@@ -307,6 +308,7 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
                                    gpointer data) {
   auto* tag = static_cast<ViewTag*>(data);
   GtkPlatform* self = tag->platform;
+  if (!tag->overlay) self->timeline_.mark("page script", g_get_monotonic_time());
   auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
 
   std::optional<PageRequest> request;
