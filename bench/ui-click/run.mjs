@@ -51,7 +51,7 @@ function stats(samples) {
   return { median: q(0.5), p95: q(0.95), min: s[0], max: s[s.length - 1] };
 }
 
-async function measure(browser, url, n) {
+async function measure(browser, url, n, inView = false) {
   const context = await browser.newContext({ viewport: { width: 1180, height: 860 }, locale: 'ko-KR' });
   const page = await context.newPage();
   const floor = n === 0; // the one-button page
@@ -78,14 +78,16 @@ async function measure(browser, url, n) {
   });
 
   // Click the abyss dungeon (counts 1..14 then back to 0) of the first card and a
-  // daily task of a card far down the grid, in turn.
+  // daily task of a card far down the grid, in turn: the page scrolls between the
+  // two, so each click also draws a screenful newly scrolled in. With `inView`
+  // the second card is the first one's neighbour and nothing scrolls.
   const targets = floor
     ? [page.locator('.char-card')]
     : [
         page.locator('.char-card').nth(0).locator('[data-task-id="abyss-dungeon"]'),
         page
           .locator('.char-card')
-          .nth(n - 1)
+          .nth(inView ? 1 : n - 1)
           .locator('[data-task-id="chaos"]'),
       ];
   const total = WARMUP + CLICKS;
@@ -104,11 +106,13 @@ async function main() {
   try {
     const rows = [];
     for (const n of [60, 6, 0]) rows.push([n, await measure(browser, server.url, n)]);
+    const inView = await measure(browser, server.url, 60, true);
     const f = (x) => x.toFixed(1).padStart(7);
     console.log(`task click → next paint, ${CLICKS} clicks each (ms), every task enabled on every character`);
     console.log('characters   median      p95      min      max');
     for (const [n, s] of rows)
       console.log(`${(n ? String(n) : 'one button').padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
+    console.log(`${'60 in view'.padStart(10)} ${f(inView.median)}  ${f(inView.p95)}  ${f(inView.min)}  ${f(inView.max)}`);
     // Rows for the table of `make bench`: 60 characters against the 6-character
     // case and against the one-button floor.
     const [[, many], [, few], [, floor]] = rows;
@@ -116,6 +120,7 @@ async function main() {
     console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tthe 6-character case\t${few.p95}\tms`);
     console.log(`BENCH\ttask click → paint, 60 chars, median\t${many.median}\tone-button page (floor)\t${floor.median}\tms`);
     console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tone-button page (floor)\t${floor.p95}\tms`);
+    console.log(`BENCH\ttask click → paint, 60 chars in view, p95\t${inView.p95}\tone-button page (floor)\t${floor.p95}\tms`);
   } finally {
     await browser.close();
     await server.close();
