@@ -1,5 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { taskCatalog } from '../../model/catalog';
 import { openSession, screenshot, type Session } from './harness';
 
 // The homework tab in Chromium against the built interface: adding characters,
@@ -327,6 +328,62 @@ describe('main screen layout', () => {
     const raidDisplay = await s.page.$eval('.lr-raids', (el) => getComputedStyle(el).display);
     expect(raidDisplay === 'none').toBe(!raids);
     await screenshot(s.page, `main-add-dialog-${width}`);
+  });
+
+  it('skips drawing the cards off the screen, which meanwhile take the height they will have', async () => {
+    s = await openSession({ width: 1180, height: 860 });
+    const ids = taskCatalog.map((t) => t.id);
+    const levels = ['1640', '1700', '1745', '1500'];
+    const varied = Array.from({ length: 24 }, (_, i) =>
+      character({
+        id: `c${i}`,
+        name: `캐릭${i + 1}`,
+        itemLevel: levels[i % levels.length],
+        enabled: ids.slice(0, 1 + ((i * 7) % ids.length)),
+        earnsGold: i < 6,
+        collapsed: i % 5 === 4,
+        order: i,
+      }),
+    );
+    await seed(s.page, { characters: varied });
+    await s.page.goto(s.server.url);
+    await s.page.waitForSelector('.char-card');
+    const page = s.page;
+    const taskDrawn = (which: 'first' | 'last') =>
+      page.$$eval(
+        '.char-card .cc-task',
+        (tasks, w) => tasks[w === 'first' ? 0 : tasks.length - 1].checkVisibility({ contentVisibilityAuto: true }),
+        which,
+      );
+    const firstTaskDrawn = () => taskDrawn('first');
+    const lastTaskDrawn = () => taskDrawn('last');
+    expect([await firstTaskDrawn(), await lastTaskDrawn()]).toEqual([true, false]);
+    const heightBefore = await page.evaluate(() => document.documentElement.scrollHeight);
+
+    // Scroll through the whole page, so that every card is drawn once.
+    await page.evaluate(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      for (let y = 0; y <= document.documentElement.scrollHeight; y += 400) {
+        window.scrollTo(0, y);
+        await frame();
+      }
+    });
+    expect(await lastTaskDrawn()).toBe(true);
+    // The estimate is the height inside the card's padding and border.
+    const cards = await page.$$eval('.char-card', (all) =>
+      all.map((c) => {
+        const style = getComputedStyle(c);
+        const frame = ['paddingTop', 'paddingBottom', 'borderTopWidth', 'borderBottomWidth'].reduce(
+          (sum, k) => sum + parseFloat(style[k as 'paddingTop']),
+          0,
+        );
+        return Math.abs(
+          Number(/(\d+)px/.exec((c as HTMLElement).style.containIntrinsicSize)?.[1]) + frame - c.getBoundingClientRect().height,
+        );
+      }),
+    );
+    expect(Math.max(...cards)).toBeLessThanOrEqual(2);
+    expect(await page.evaluate(() => document.documentElement.scrollHeight)).toBeCloseTo(heightBefore, -1);
   });
 
   it('keeps ten columns at 800 px with charsPerRow 10', async () => {
