@@ -143,7 +143,7 @@ describe('CharacterCard tasks and progress', () => {
   it('no enabled tasks: 0/0 (0%), no groups, never complete', () => {
     const { card, text } = draw(char({ enabled: [] }));
     expect(text('.cc-figures')).toBe('0/0 (0%)');
-    expect((card.querySelector('.cc-fill') as HTMLElement).style.getPropertyValue('--pct')).toBe('0%');
+    expect((card.querySelector('.cc-fill') as HTMLElement).style.getPropertyValue('--fill')).toBe('0');
     expect(card.querySelectorAll('.cc-group')).toHaveLength(0);
     expect(card.classList.contains('complete')).toBe(false);
   });

@@ -1,5 +1,4 @@
 import { memo } from './memo';
-import type { JSX } from 'preact';
 import {
   bracketForLevel,
   cardTaskGroups,
@@ -13,6 +12,7 @@ import {
   type Character,
   type StateDocument,
 } from '../model';
+import { BarFill } from './BarFill';
 import { cls } from './cls';
 import type { ReorderAttributes } from './reorder';
 import './CharacterCard.css';
@@ -148,7 +148,7 @@ function CharacterCardView(props: CharacterCardProps) {
 
       <div class="cc-progress">
         <div class="cc-bar">
-          <div class="cc-fill bar-fill" style={{ '--pct': `${pr.pct}%` } as JSX.CSSProperties} />
+          <BarFill class="cc-fill" pct={pr.pct} />
         </div>
         <span class="cc-figures">{`${pr.done}/${pr.total} (${pr.pct}%)`}</span>
       </div>

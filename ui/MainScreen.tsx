@@ -31,6 +31,7 @@ import { SettingsDialog } from './SettingsDialog';
 import { ShopTab } from './ShopTab';
 import { UndoneTab } from './UndoneTab';
 import { desktopBridge } from './bridge';
+import { BarFill } from './BarFill';
 import { cls } from './cls';
 import { storeDurability } from './durable-bridge';
 import { hostStorage } from './host';
@@ -255,7 +256,7 @@ export function MainScreen() {
     <div class="progress-grid">
       <span class="pg-label">전체</span>
       <div class="pg-bar">
-        <div class="pg-fill bar-fill" style={{ '--pct': `${totals.pct}%` } as JSX.CSSProperties} />
+        <BarFill class="pg-fill" pct={totals.pct} />
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.done}/${totals.total} (${totals.pct}%)`}</span>
@@ -274,7 +275,7 @@ export function MainScreen() {
 
       <span class="pg-label">일일</span>
       <div class="pg-bar daily">
-        <div class="pg-fill bar-fill" style={{ '--pct': `${totals.daily.pct}%` } as JSX.CSSProperties} />
+        <BarFill class="pg-fill" pct={totals.daily.pct} />
       </div>
       <div class="pg-right">
         <span class="pg-figures">{`${totals.daily.done}/${totals.daily.total} (${totals.daily.pct}%)`}</span>
