@@ -200,6 +200,10 @@ describe('the desktop program', () => {
     ['{"name":"get_displays"}', true],
     ['{"args":{}}', false],
     ['not json', false],
+    // Texts that open as a save are parsed off the main thread; they get the same answers.
+    ['{"name":"save_document","args":', false],
+    ['{"name":"list_restore_points","args":{}}', true],
+    ['{"name":"list_restore_points","args":{},"name":"get_displays"}', true],
   ])('raw request %s → accepted %s', async (body, accepted) => {
     const result = await program.postRaw(body);
     expect(result.ok).toBe(accepted);

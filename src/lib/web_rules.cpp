@@ -83,6 +83,17 @@ std::optional<PageRequest> parsePageRequest(std::string_view body) {
   return request;
 }
 
+std::optional<std::string_view> peekRequestName(std::string_view body) {
+  constexpr std::string_view kHead = R"({"name":")";
+  if (!body.starts_with(kHead)) return std::nullopt;
+  const std::size_t start = kHead.size();
+  std::size_t end = start;
+  while (end < body.size() && ((body[end] >= 'a' && body[end] <= 'z') || body[end] == '_')) ++end;
+  if (end == start || end + 1 >= body.size() || body[end] != '"') return std::nullopt;
+  if (body[end + 1] != ',' && body[end + 1] != '}') return std::nullopt;
+  return body.substr(start, end - start);
+}
+
 std::string ipcBootstrapScript(std::string_view transport) {
   std::string script = R"JS((function () {
   'use strict';

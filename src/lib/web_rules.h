@@ -39,6 +39,12 @@ inline constexpr std::size_t kMaxPageRequestDepth = 64;
 // nests deeper than kMaxPageRequestDepth.
 std::optional<PageRequest> parsePageRequest(std::string_view body);
 
+// The command name of a request text that begins the way the page's bridge writes
+// every request, {"name":"<letters and _>", followed by , or }; nullopt for any
+// other text. It only tells where the text is to be parsed: parsePageRequest
+// still decides what the request is.
+std::optional<std::string_view> peekRequestName(std::string_view body);
+
 // The document-start script that defines window.__QORVANE_IPC__. `transport` is
 // a JavaScript expression, supplied by the backend, that yields the function
 // posting one request text and returning a promise of the answer text, or a

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qorvane {
 namespace {
@@ -35,6 +36,32 @@ INSTANTIATE_TEST_SUITE_P(
                       NavigationCase{"blob:qorvane://apps/x", false}, NavigationCase{"javascript:alert(1)", false},
                       NavigationCase{"", false}, NavigationCase{"qorvane://", false},
                       NavigationCase{" qorvane://app/", false}));
+
+TEST(PeekRequestName, ReadsOnlyTheBridgesOwnOpening) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"({"name":"save_document","args":{"text":"{}","save":1}})", "save_document"},
+      {R"({"name":"get_displays"})", "get_displays"},
+      {R"({"name":"list_restore_points","args":{}})", "list_restore_points"},
+      // Any other spelling is parsed where every request is.
+      {R"({ "name":"save_document","args":{}})", std::nullopt},
+      {R"({"args":{},"name":"save_document"})", std::nullopt},
+      {R"({"name":"save\u005fdocument","args":{}})", std::nullopt},
+      {R"({"name":"Save_document","args":{}})", std::nullopt},
+      {R"({"name":"","args":{}})", std::nullopt},
+      {R"({"name":"save_document")", std::nullopt},
+      {R"({"name":"save_document" ,"args":{}})", std::nullopt},
+      {R"({"name":"save_document)", std::nullopt},
+      {"", std::nullopt},
+      {"not json", std::nullopt},
+  };
+  for (const auto& [body, name] : cases) {
+    const std::optional<std::string_view> peeked = peekRequestName(body);
+    EXPECT_EQ(peeked ? std::optional<std::string>(*peeked) : std::nullopt, name) << body;
+  }
+  // A name the peek reads may still belong to a text that is no request.
+  EXPECT_EQ(peekRequestName(R"({"name":"save_document",)"), "save_document");
+  EXPECT_FALSE(parsePageRequest(R"({"name":"save_document",)"));
+}
 
 TEST(PrivateOriginRequest, BlobAddressesAreNotPageServerRequests) {
   EXPECT_TRUE(isPrivateOriginRequest("qorvane://app/favicon.svg"));

@@ -304,6 +304,14 @@ void GtkPlatform::reloadAfterCrash(ViewTag& tag) {
   if (view) webkit_web_view_load_uri(view, std::string(kStartUrl).c_str());
 }
 
+namespace {
+
+constexpr const char* kMalformedRequest = "malformed request: expected {\"name\": text, \"args\": object}";
+
+bool takenBySaveIntake(std::string_view name) { return name == "save_document" || name == "list_restore_points"; }
+
+}  // namespace
+
 gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer data) {
   auto* tag = static_cast<ViewTag*>(data);
@@ -311,13 +319,19 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
   if (!tag->overlay) self->timeline_.mark("page script", g_get_monotonic_time());
   auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
 
-  std::optional<PageRequest> request;
+  std::optional<std::string> text;
   if (jsc_value_is_string(value)) {
-    GCharPtr text(jsc_value_to_string(value));
-    request = parsePageRequest(text ? text.get() : "");
+    GCharPtr chars(jsc_value_to_string(value));
+    text = chars ? chars.get() : "";
   }
-  if (!request || !self->shell_) {
-    pending->fail("malformed request: expected {\"name\": text, \"args\": object}");
+  // A save carries the whole document, and reading a large one takes a while: a
+  // text that opens as a save is parsed off the main thread, with the saves.
+  const std::optional<std::string_view> peeked = text ? peekRequestName(*text) : std::nullopt;
+  const bool parseWithSaves = !tag->overlay && self->saveIntake_ && peeked && takenBySaveIntake(*peeked);
+  std::optional<PageRequest> request;
+  if (text && !parseWithSaves) request = parsePageRequest(*text);
+  if ((!request && !parseWithSaves) || !self->shell_) {
+    pending->fail(kMalformedRequest);
     return TRUE;
   }
 
@@ -335,12 +349,26 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
         self->postToMain([self, id, error = std::move(error)] { self->settleReply(id, nullptr, &error); });
       },
   };
-  if (tag->overlay) {
+  if (parseWithSaves) {
+    // Decoded in the order the saves arrived (the keeper takes only newer save
+    // numbers anyway). The list of restore points takes its turn behind them, so
+    // it shows the points they made.
+    self->saveIntake_->post([self, text = std::move(*text), answer = std::move(answer)]() mutable {
+      std::optional<PageRequest> parsed = parsePageRequest(text);
+      if (!parsed) {
+        answer.error(kMalformedRequest);
+      } else if (takenBySaveIntake(parsed->name)) {
+        self->shell_->handleCommand(parsed->name, parsed->argsJson, std::move(answer));
+      } else {
+        // Only a text that names one command first and another later gets here.
+        self->postToMain([self, request = std::move(*parsed), answer = std::move(answer)]() mutable {
+          self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
+        });
+      }
+    });
+  } else if (tag->overlay) {
     self->shell_->refuseOverlayCommand(request->name, std::move(answer));
-  } else if ((request->name == "save_document" || request->name == "list_restore_points") && self->saveIntake_) {
-    // Decoding a large document takes a while: off the main thread, in the order
-    // the saves arrived (the keeper takes only newer save numbers anyway). The
-    // list takes its turn behind them, so it shows the points they made.
+  } else if (takenBySaveIntake(request->name) && self->saveIntake_) {
     self->saveIntake_->post([self, request = std::move(*request), answer = std::move(answer)]() mutable {
       self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
     });
