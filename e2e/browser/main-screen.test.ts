@@ -355,9 +355,7 @@ describe('main screen layout', () => {
         (tasks, w) => tasks[w === 'first' ? 0 : tasks.length - 1].checkVisibility({ contentVisibilityAuto: true }),
         which,
       );
-    const firstTaskDrawn = () => taskDrawn('first');
-    const lastTaskDrawn = () => taskDrawn('last');
-    expect([await firstTaskDrawn(), await lastTaskDrawn()]).toEqual([true, false]);
+    expect([await taskDrawn('first'), await taskDrawn('last')]).toEqual([true, false]);
     const heightBefore = await page.evaluate(() => document.documentElement.scrollHeight);
 
     // Scroll through the whole page, so that every card is drawn once.
@@ -368,7 +366,7 @@ describe('main screen layout', () => {
         await frame();
       }
     });
-    expect(await lastTaskDrawn()).toBe(true);
+    expect(await taskDrawn('last')).toBe(true);
     // The estimate is the height inside the card's padding and border.
     const cards = await page.$$eval('.char-card', (all) =>
       all.map((c) => {

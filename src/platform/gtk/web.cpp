@@ -349,28 +349,25 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
         self->postToMain([self, id, error = std::move(error)] { self->settleReply(id, nullptr, &error); });
       },
   };
-  if (parseWithSaves) {
+  if (tag->overlay) {
+    self->shell_->refuseOverlayCommand(request->name, std::move(answer));
+  } else if (parseWithSaves || (self->saveIntake_ && takenBySaveIntake(request->name))) {
     // Decoded in the order the saves arrived (the keeper takes only newer save
     // numbers anyway). The list of restore points takes its turn behind them, so
     // it shows the points they made.
-    self->saveIntake_->post([self, text = std::move(*text), answer = std::move(answer)]() mutable {
-      std::optional<PageRequest> parsed = parsePageRequest(text);
-      if (!parsed) {
+    self->saveIntake_->post([self, text = parseWithSaves ? std::move(*text) : std::string(),
+                             request = std::move(request), answer = std::move(answer)]() mutable {
+      if (!request) request = parsePageRequest(text);
+      if (!request) {
         answer.error(kMalformedRequest);
-      } else if (takenBySaveIntake(parsed->name)) {
-        self->shell_->handleCommand(parsed->name, parsed->argsJson, std::move(answer));
+      } else if (takenBySaveIntake(request->name)) {
+        self->shell_->handleCommand(request->name, request->argsJson, std::move(answer));
       } else {
         // Only a text that names one command first and another later gets here.
-        self->postToMain([self, request = std::move(*parsed), answer = std::move(answer)]() mutable {
+        self->postToMain([self, request = std::move(*request), answer = std::move(answer)]() mutable {
           self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
         });
       }
-    });
-  } else if (tag->overlay) {
-    self->shell_->refuseOverlayCommand(request->name, std::move(answer));
-  } else if (takenBySaveIntake(request->name) && self->saveIntake_) {
-    self->saveIntake_->post([self, request = std::move(*request), answer = std::move(answer)]() mutable {
-      self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
     });
   } else {
     self->shell_->handleCommand(request->name, request->argsJson, std::move(answer));
