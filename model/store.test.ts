@@ -196,6 +196,35 @@ describe('period checks', () => {
     expect(store.state.progress.a.chaos).toBe(1);
   });
 
+  it('tells its check listeners after every minute check and focus, changed or not, with the rolled-over document', () => {
+    const storage = stored({ characters: [char('a')], progress: { a: { chaos: 1 } } });
+    const { store, focus } = open(storage);
+    const seen: [string, unknown][] = [];
+    const stop = store.subscribeChecks((doc) => seen.push([doc.dailyKey, doc.progress.a]));
+    vi.advanceTimersByTime(60_000); // nothing to roll over
+    vi.setSystemTime(kst(2025, 1, 3, 6, 0));
+    vi.advanceTimersByTime(60_000); // the day has changed: the listener sees the new day
+    vi.setSystemTime(kst(2025, 1, 3, 6, 30));
+    focus.fire();
+    expect(seen).toEqual([
+      ['2025-01-02', { chaos: 1 }],
+      ['2025-01-03', {}],
+      ['2025-01-03', {}],
+    ]);
+    store.toggleTask('a', 'chaos'); // a change is not a check
+    expect(seen).toHaveLength(3);
+
+    stop();
+    vi.advanceTimersByTime(60_000);
+    expect(seen).toHaveLength(3);
+    const later = vi.fn();
+    store.subscribeChecks(later);
+    store.dispose();
+    vi.advanceTimersByTime(120_000);
+    focus.fire();
+    expect(later).not.toHaveBeenCalled();
+  });
+
   it('rolls over the live document, never an older copy', () => {
     const storage = stored({ characters: [char('a')] });
     const { store } = open(storage);

@@ -1,7 +1,9 @@
 // HomeworkStore: owns the main window's live document. Every change goes
 // through one of its operations, which computes a new document, swaps it in,
 // stores it whole and tells the observers. It also brings the document to
-// the current periods every minute and when the window gains focus.
+// the current periods every minute and when the window gains focus; the page
+// hangs its own once-a-minute work on those same checks, so a window sitting in
+// the tray wakes once a minute, not once per timer.
 import { STORAGE_KEY, UNREADABLE_KEY_PREFIX, backupText, normalizeAsWritten, readStored, serializeDocument } from './document';
 import { MAX_SAVE_NUMBER, SAVE_NUMBER_KEY, readStart, type DurableSaveExtra, type DurableSink } from './durable';
 import { newId } from './ids';
@@ -40,9 +42,13 @@ export class HomeworkStore {
   private liveText: string;
   private readonly storage: StorageLike;
   private readonly listeners = new Set<{ fn: StoreListener }>();
+  private readonly checkListeners = new Set<{ fn: StoreListener }>();
   private timer: ReturnType<typeof setInterval> | undefined;
   private readonly focusTarget: FocusTarget | undefined;
-  private readonly onFocus = () => this.checkPeriods();
+  private readonly onFocus = () => {
+    this.checkPeriods();
+    this.tell(this.checkListeners);
+  };
   private readonly makeId: ops.IdMaker;
   /** An unreadable stored text still to be kept aside before the key is overwritten. */
   private unreadable: string | undefined;
@@ -89,6 +95,19 @@ export class HomeworkStore {
     this.listeners.add(entry);
     return () => {
       this.listeners.delete(entry);
+    };
+  }
+
+  /**
+   * Calls the listener after every period check (the minute timer and a regained
+   * focus), whether the check changed anything or not, with the live document as
+   * it stands after the check; returns the unsubscribe function.
+   */
+  subscribeChecks(listener: StoreListener): () => void {
+    const entry = { fn: listener };
+    this.checkListeners.add(entry);
+    return () => {
+      this.checkListeners.delete(entry);
     };
   }
 
@@ -161,12 +180,16 @@ export class HomeworkStore {
   }
 
   private notify(): void {
+    this.tell(this.listeners);
+  }
+
+  private tell(listeners: ReadonlySet<{ fn: StoreListener }>): void {
     const state = this.live;
-    for (const entry of Array.from(this.listeners)) {
+    for (const entry of Array.from(listeners)) {
       try {
         entry.fn(state);
       } catch (err) {
-        // One failing observer must not keep the others from hearing of the change.
+        // One failing observer must not keep the others from hearing of it.
         queueMicrotask(() => {
           throw err;
         });
@@ -193,6 +216,7 @@ export class HomeworkStore {
   private tick(): void {
     this.checkPeriods();
     if (this.unsaved) this.persist();
+    this.tell(this.checkListeners);
   }
 
   // -------------------------------------------------------------------------

@@ -366,6 +366,41 @@ describe('MainScreen clock', () => {
     }
   });
 
+  it("looks for reminders after the store's minute check and focus; hidden in the tray the page keeps that one timer", () => {
+    at('2025-01-02T05:29:30+09:00'); // a Thursday, 30.5 minutes before the daily reset
+    const showReminder = vi.fn((_kind: string, _title: string, _body: string) => Promise.resolve(null));
+    (window as unknown as { desktop: unknown }).desktop = { isDesktop: true, showReminder };
+    seed({ characters: [char(1)], settings: { dailyReminder: true, dailyReminderLead: 30 } });
+    let hidden = false;
+    const spy = vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden);
+    try {
+      render(<MainScreen />);
+      expect(showReminder).not.toHaveBeenCalled();
+      hidden = true;
+      act(() => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      expect(vi.getTimerCount()).toBe(1);
+      act(() => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(showReminder.mock.calls).toEqual([['daily', '⏰ 일일 리셋 알림', '일일 리셋 30분 전 · 안 한 일일 숙제 2개']]);
+      act(() => {
+        vi.advanceTimersByTime(10 * 60_000);
+      });
+      expect(showReminder).toHaveBeenCalledTimes(1);
+      // The next morning, inside the lead window: on focus the store rolls the day
+      // over first, so the reminder speaks of the new day rather than of an ended one.
+      vi.setSystemTime(new Date('2025-01-03T05:31:00+09:00'));
+      act(() => {
+        window.dispatchEvent(new Event('focus'));
+      });
+      expect(showReminder).toHaveBeenCalledTimes(2);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
   it.each([
     {
       what: 'Saturday game day',

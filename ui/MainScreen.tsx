@@ -40,7 +40,7 @@ import { keysById } from './keys';
 import { overlayHotkey } from './hotkey';
 import { amountFromInput } from './main-logic';
 import { useReorder } from './reorder';
-import { REMINDER_CHECK_MS, deliverDueReminders } from './reminders-runner';
+import { deliverDueReminders } from './reminders-runner';
 import './MainScreen.css';
 
 type Tab = 'homework' | 'shop' | 'undone';
@@ -133,13 +133,13 @@ export function MainScreen() {
     };
   }, []);
 
-  // Reminders before the resets: looked for every minute and when the window
-  // gains focus (after the store's own rollover check, which listens first).
+  // Reminders before the resets: looked for at once, then after each of the
+  // store's period checks (every minute and when the window gains focus), so
+  // they see the document already brought to the current periods.
   useEffect(() => {
     const check = () => deliverDueReminders(store.state, Date.now(), hostStorage(), desktopBridge());
     check();
-    const timer = setInterval(check, REMINDER_CHECK_MS);
-    window.addEventListener('focus', check);
+    const stopChecks = store.subscribeChecks(check);
     // A click on a reminder: the shell shows the window and asks for the undone tab.
     const openUndone = () => {
       setSettingsOpen(false);
@@ -148,8 +148,7 @@ export function MainScreen() {
     };
     window.addEventListener('qorvane-open-undone', openUndone);
     return () => {
-      clearInterval(timer);
-      window.removeEventListener('focus', check);
+      stopChecks();
       window.removeEventListener('qorvane-open-undone', openUndone);
     };
   }, [store]);

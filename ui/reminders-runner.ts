@@ -4,9 +4,6 @@
 import { dueReminders, markReminded, readReminded, writeReminded, type Reminder, type StateDocument, type StorageLike } from '../model';
 import type { DesktopBridge } from './bridge';
 
-/** How often the main window looks for a due reminder (also on focus). */
-export const REMINDER_CHECK_MS = 60_000;
-
 /**
  * Sends the reminders due at `now` and returns them. Outside the desktop shell
  * nothing is due. A reminder whose note cannot be stored is not sent: it would
