@@ -8,9 +8,9 @@
 //    every 50 ms from the start until one second after the first paint;
 //  - RSS, PSS and USS of the whole process tree (from smaps_rollup) and its CPU
 //    time over 60 s of idling, in one run: the main window open; hidden in the
-//    tray; shown again with 60 characters stored and the overlay on; and
-//    MiniBrowser on the same page served over HTTP (QORVANE_BENCH_IDLE_SECONDS
-//    changes the idle span; 0 skips this part).
+//    tray (two spans, one after the other); shown again with 60 characters
+//    stored and the overlay on; and MiniBrowser on the same page served over
+//    HTTP (QORVANE_BENCH_IDLE_SECONDS changes the idle span; 0 skips this part).
 // Every run starts with fresh HOME/XDG directories (no cache, no stored data).
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -169,6 +169,9 @@ function sixtyCharacters() {
   return JSON.stringify({ characters, progress, settings: { overlayEnabled: false } });
 }
 
+/** From hiding the main window to the first idle span in the tray. */
+const HIDDEN_SETTLE_MS = 15_000;
+
 /**
  * Our program in one run: memory with the main window open, hidden in the tray
  * (with the idle CPU there, overlay off), then shown with 60 characters and the
@@ -185,10 +188,13 @@ async function measureFootprint(desktop, seconds) {
     await program.requestClose(); // closes to the tray
     await sleep(3000);
     out.hidden = treeMemory(pid);
-    // The collection and heap trimming that follow hiding are over by then: the
-    // idle span measures the window sitting in the tray.
-    await sleep(12_000);
+    // Two spans in the tray, one after the other. The first still holds what the
+    // engine does once a page is hidden (a collection, and its checks that the
+    // hidden page's process answers, which grow rarer: about 20 and 60 s after);
+    // the second is the window sitting in the tray, as it does for hours.
+    await sleep(HIDDEN_SETTLE_MS);
     out.hiddenCpu = await idleCpu(pid, seconds);
+    out.hiddenLaterCpu = await idleCpu(pid, seconds);
     out.hiddenAfter = treeMemory(pid);
     await program.tray('menu-open');
     const seed = `localStorage.setItem('qet-homework-v1', ${JSON.stringify(sixtyCharacters())}); location.reload();`;
@@ -295,8 +301,11 @@ async function main() {
             (cpu ? `${pad(cpu.share.toFixed(3), 9)}  (${cpu.parts.join(', ')})` : ''),
         );
       row('main window open', f.open);
+      const first = `${HIDDEN_SETTLE_MS / 1000}–${HIDDEN_SETTLE_MS / 1000 + idleSeconds} s`;
+      const later = `${HIDDEN_SETTLE_MS / 1000 + idleSeconds}–${HIDDEN_SETTLE_MS / 1000 + 2 * idleSeconds} s`;
       row('hidden in the tray', f.hidden);
-      row(`hidden in the tray, after ${idleSeconds} s`, f.hiddenAfter, f.hiddenCpu);
+      row(`hidden, ${first} after hiding`, f.hiddenAfter, f.hiddenCpu);
+      row(`hidden, ${later} after hiding`, f.hiddenAfter, f.hiddenLaterCpu);
       row('main window, 60 characters', f.mainSixty);
       row('+ overlay on', f.overlay, f.overlayCpu);
       if (m) row('MiniBrowser, same page', m.memory, m.cpu);
@@ -317,7 +326,10 @@ async function main() {
       );
       if (m) {
         console.log(
-          `BENCH\tidle CPU, hidden in the tray, overlay off\t${f.hiddenCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`,
+          `BENCH\tidle CPU, hidden in the tray, ${first} after hiding\t${f.hiddenCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`,
+        );
+        console.log(
+          `BENCH\tidle CPU, hidden in the tray, ${later} after hiding\t${f.hiddenLaterCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`,
         );
         console.log(
           `BENCH\tidle CPU, overlay on, 60 chars\t${f.overlayCpu.share}\tMiniBrowser idle on the same page\t${m.cpu.share}\t% of a core`,
