@@ -2,7 +2,23 @@
 // signals, and a start-up that fails.
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
+import { processTree } from '../support/process-tree';
 import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
+
+/** A process's environment as the kernel keeps it. */
+const environmentOf = (pid: number) =>
+  Object.fromEntries(
+    readFileSync(`/proc/${pid}/environ`, 'utf8')
+      .split('\0')
+      .filter(Boolean)
+      .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]),
+  );
+/** The GL driver and LLVM, which software rendering loads with it. */
+const glLibraries = (pid: number) =>
+  readFileSync(`/proc/${pid}/maps`, 'utf8')
+    .split('\n')
+    .map((line) => line.split(/\s+/)[5] ?? '')
+    .filter((file) => /_dri\.so|libLLVM|libGLX_mesa|libEGL_mesa/.test(file));
 
 describe('start and end of the program', () => {
   let desktop: Desktop;
@@ -36,6 +52,28 @@ describe('start and end of the program', () => {
 
     process.kill(program.process.pid, 'SIGTERM');
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+  });
+
+  it.each([
+    { what: 'as started', env: {} as Record<string, string>, uiWithoutGl: true },
+    {
+      what: 'with a GL choice of the user',
+      env: { GDK_GL: 'gles', __EGL_VENDOR_LIBRARY_FILENAMES: '/usr/share/glvnd/egl_vendor.d/50_mesa.json' },
+      uiWithoutGl: false,
+    },
+  ])('the UI process loads no GL driver, and the web process gets the environment as started: $what', async ({ env, uiWithoutGl }) => {
+    const program = await desktop.launch({ env });
+    onTestFinished(() => program.stop());
+    await program.waitPainted(60_000);
+    const web = processTree(program.process.pid).find((p) => p.name.startsWith('WebKitWebProc'));
+    expect(web).toBeDefined();
+    const seen = environmentOf(web!.pid);
+    for (const name of ['GDK_GL', '__EGL_VENDOR_LIBRARY_FILENAMES']) expect([name, seen[name]]).toEqual([name, env[name]]);
+    // Where the user chose, the UI process follows that choice and loads GL as before.
+    if (uiWithoutGl) expect(glLibraries(program.process.pid)).toEqual([]);
+    else expect(glLibraries(program.process.pid).length).toBeGreaterThan(0);
+    // The web process paints with the EGL the user has.
+    expect(glLibraries(web!.pid).length).toBeGreaterThan(0);
   });
 
   it('the main window shows the page colour #0E1117 before the page paints, never white', async () => {

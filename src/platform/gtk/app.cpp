@@ -26,6 +26,7 @@
 #include "shell.h"
 #include "startup.h"
 #include "tray.h"
+#include "ui_gl.h"
 #ifdef QORVANE_TEST_SEAM
 #include "test_seam.h"
 #endif
@@ -202,6 +203,7 @@ int runDesktopApplication(int argc, char** argv) {
   // process still checks its own size (see createWebContext), and the system
   // pages out what an idle page does not touch. Set before any thread starts.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+  gtk::keepGlOutOfUiProcess();
   const gint64 processStart = g_get_monotonic_time();
   // X11 everywhere, also on Wayland sessions (through XWayland): only there can
   // the overlay stay above other windows and be placed on a chosen monitor.

@@ -15,6 +15,7 @@
 #include "durable.h"
 #include "gtk_platform.h"
 #include "shell.h"
+#include "ui_gl.h"
 #include "web_rules.h"
 
 namespace qorvane::gtk {
@@ -126,6 +127,7 @@ bool GtkPlatform::createWebContext(std::string& error) {
   context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
                                                  "memory-pressure-settings", pressure, nullptr)));
   webkit_memory_pressure_settings_free(pressure);
+  restoreGlForWebProcesses();
   if (!context_) {
     error = "the web context could not be created";
     return false;
