@@ -1,10 +1,11 @@
 // The UI process draws with cairo only: its windows hold GTK widgets and a web
 // view whose page the web process paints (hardware acceleration policy "never").
-// Yet GDK opens GLX when it opens the display, only to rank visuals, and
+// Yet GDK opens GLX when it opens the display, to choose its visuals, and
 // WebKit's web context opens EGL when it is made; each loads the system's GL
 // driver, which with software rendering brings all of LLVM (about 23 MiB of the
-// UI process). These two calls keep GL out of the UI process and give the web
-// and network processes, which do use EGL, the environment the user started with.
+// UI process). These two calls keep GL out of the UI process, and give the web
+// process (which does paint with EGL) and the network process the environment
+// the user started with.
 #pragma once
 
 namespace qorvane::gtk {
