@@ -2,23 +2,11 @@
 // signals, and a start-up that fails.
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
-import { processTree } from '../support/process-tree';
+import { mappedFiles, processEnvironment, processTree } from '../support/process-tree';
 import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
 
-/** A process's environment as the kernel keeps it. */
-const environmentOf = (pid: number) =>
-  Object.fromEntries(
-    readFileSync(`/proc/${pid}/environ`, 'utf8')
-      .split('\0')
-      .filter(Boolean)
-      .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]),
-  );
 /** The GL driver and LLVM, which software rendering loads with it. */
-const glLibraries = (pid: number) =>
-  readFileSync(`/proc/${pid}/maps`, 'utf8')
-    .split('\n')
-    .map((line) => line.split(/\s+/)[5] ?? '')
-    .filter((file) => /_dri\.so|libLLVM|libGLX_mesa|libEGL_mesa/.test(file));
+const glLibraries = (pid: number) => mappedFiles(pid).filter((file) => /_dri\.so|libLLVM|libGLX_mesa|libEGL_mesa/.test(file));
 
 describe('start and end of the program', () => {
   let desktop: Desktop;
@@ -67,7 +55,7 @@ describe('start and end of the program', () => {
     await program.waitPainted(60_000);
     const web = processTree(program.process.pid).find((p) => p.name.startsWith('WebKitWebProc'));
     expect(web).toBeDefined();
-    const seen = environmentOf(web!.pid);
+    const seen = processEnvironment(web!.pid);
     for (const name of ['GDK_GL', '__EGL_VENDOR_LIBRARY_FILENAMES']) expect([name, seen[name]]).toEqual([name, env[name]]);
     // Where the user chose, the UI process follows that choice and loads GL as before.
     if (uiWithoutGl) expect(glLibraries(program.process.pid)).toEqual([]);

@@ -77,6 +77,24 @@ export function rssKiB(pid: number): number {
   }
 }
 
+/** One process's environment as the kernel keeps it (as it was when the process started). */
+export function processEnvironment(pid: number): Record<string, string> {
+  return Object.fromEntries(
+    readFileSync(`/proc/${pid}/environ`, 'utf8')
+      .split('\0')
+      .filter(Boolean)
+      .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]),
+  );
+}
+
+/** The files one process has mapped (libraries among them), one entry per mapping. */
+export function mappedFiles(pid: number): string[] {
+  return readFileSync(`/proc/${pid}/maps`, 'utf8')
+    .split('\n')
+    .map((line) => line.split(/\s+/)[5] ?? '')
+    .filter(Boolean);
+}
+
 /** Resident memory of the whole tree below `root`, in KiB. */
 export const treeRssKiB = (root: number) => processTree(root).reduce((sum, p) => sum + rssKiB(p.pid), 0);
 
