@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { options } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Character } from '../model';
 import { FOOTER, GOLD_REFUSAL, MainScreen } from './MainScreen';
@@ -337,6 +338,37 @@ describe('MainScreen clock', () => {
       vi.advanceTimersByTime(60_000);
     });
     expect(pills()).toEqual(['23시간 59분', '6일 23시간 59분']);
+  });
+
+  it('a minute redraws the countdowns and nothing else; the screen is drawn again when the game day turns to Saturday', () => {
+    at('2025-01-04T05:58:30+09:00'); // Saturday, still Friday's game day
+    seed({ characters: [char(1)] });
+    const drawn: string[] = [];
+    const before = options.diffed;
+    options.diffed = (vnode) => {
+      if (typeof vnode.type === 'function') drawn.push(vnode.type.name);
+      before?.(vnode);
+    };
+    try {
+      render(<MainScreen />);
+      const island = () => document.querySelector('[data-content-id="adventure-island"]')!.textContent;
+      expect(island()).toBe('모험섬');
+      drawn.length = 0;
+      act(() => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(pills()).toEqual(['0시간 0분', '4일 0시간 0분']);
+      expect(new Set(drawn)).toEqual(new Set(['ResetPills']));
+      drawn.length = 0;
+      act(() => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(drawn).toContain('MainScreen');
+      expect(island()).toBe('모험섬0/2');
+      expect(pills()).toEqual(['23시간 59분', '3일 23시간 59분']);
+    } finally {
+      options.diffed = before;
+    }
   });
 
   it('stops redrawing while the page is hidden and redraws at once when shown again', () => {

@@ -37,6 +37,7 @@ import { storeDurability } from './durable-bridge';
 import { hostStorage } from './host';
 import { syncShellSettings, type ShellSettings } from './main-bridge';
 import { keysById } from './keys';
+import { MinuteClock, useClockRedraw } from './minute-clock';
 import { overlayHotkey } from './hotkey';
 import { amountFromInput } from './main-logic';
 import { useReorder } from './reorder';
@@ -48,7 +49,6 @@ type CharDialog = { kind: 'add' } | { kind: 'edit'; character: Character } | nul
 
 export const GOLD_REFUSAL = '주간 골드는 최대 6캐릭만 획득할 수 있어요.\n다른 캐릭터의 골드 획득을 먼저 끄세요.';
 export const FOOTER = '데이터는 이 PC에만 저장됩니다 · 리셋: 매일 06:00 / 매주 수요일 06:00 (KST)';
-const REDRAW_MS = 60_000;
 
 const TABS: { id: Tab; label: string }[] = [
   { id: 'homework', label: '⚔️ 숙제' },
@@ -81,6 +81,28 @@ function onTabKey(e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) {
   tabs[to].click();
 }
 
+const countdowns = () => `${formatRemaining(msUntilDailyReset())}|${formatRemaining(msUntilWeeklyReset())}`;
+
+/**
+ * The time left to the daily and the weekly reset. A view of its own, so that the
+ * minute clock redraws these two figures and nothing else.
+ */
+function ResetPills(props: { clock: MinuteClock }) {
+  useClockRedraw(props.clock, countdowns);
+  return (
+    <>
+      <div class="reset-pill daily">
+        <span class="pill-label">일일</span>
+        <span class="pill-time">{formatRemaining(msUntilDailyReset())}</span>
+      </div>
+      <div class="reset-pill weekly">
+        <span class="pill-label">주간</span>
+        <span class="pill-time">{formatRemaining(msUntilWeeklyReset())}</span>
+      </div>
+    </>
+  );
+}
+
 /** The main window's root view. Owns the one HomeworkStore of the window. */
 export function MainScreen() {
   const [store] = useState(
@@ -93,7 +115,6 @@ export function MainScreen() {
       }),
   );
   const [doc, setDoc] = useState<StateDocument>(() => store.state);
-  const [, setTick] = useState(0);
 
   const [tab, setTab] = useState<Tab>('homework');
   const [editMode, setEditMode] = useState(false);
@@ -110,28 +131,10 @@ export function MainScreen() {
     };
   }, [store]);
 
-  // The countdowns redraw every minute while the page is shown; a window hidden in
-  // the tray does no drawing work, and redraws at once when it is shown again.
-  useEffect(() => {
-    const redraw = () => setTick((t) => t + 1);
-    let timer: ReturnType<typeof setInterval> | undefined;
-    const follow = () => {
-      clearInterval(timer);
-      timer = undefined;
-      if (document.hidden) return;
-      timer = setInterval(redraw, REDRAW_MS);
-    };
-    const onVisibility = () => {
-      follow();
-      if (!document.hidden) redraw();
-    };
-    follow();
-    document.addEventListener('visibilitychange', onVisibility);
-    return () => {
-      clearInterval(timer);
-      document.removeEventListener('visibilitychange', onVisibility);
-    };
-  }, []);
+  // A minute passing redraws the countdowns only; the screen itself is drawn again
+  // when the game day turns to or from a weekend day (the daily contents' maximum).
+  const [clock] = useState(() => new MinuteClock(document));
+  useClockRedraw(clock, isWeekend);
 
   // Reminders before the resets: looked for at once, then after each of the
   // store's period checks (every minute and when the window gains focus), so
@@ -236,14 +239,7 @@ export function MainScreen() {
             ✅ 일일 전체
           </button>
         )}
-        <div class="reset-pill daily">
-          <span class="pill-label">일일</span>
-          <span class="pill-time">{formatRemaining(msUntilDailyReset())}</span>
-        </div>
-        <div class="reset-pill weekly">
-          <span class="pill-label">주간</span>
-          <span class="pill-time">{formatRemaining(msUntilWeeklyReset())}</span>
-        </div>
+        <ResetPills clock={clock} />
         <button type="button" class="gear" title="설정" aria-label="설정" onClick={() => setSettingsOpen(true)}>
           ⚙️
         </button>
