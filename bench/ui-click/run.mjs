@@ -6,7 +6,10 @@
 // first moment after the next frame's paint (a requestAnimationFrame callback
 // followed by a message-channel task), so it covers the click handler, the store
 // operation and save, the redraw, style, layout and paint. Playwright's own
-// delays fall before the event's timestamp and are not counted.
+// delays fall before the event's timestamp and are not counted. Two anchors in
+// the same run: a one-button page (the browser's and the harness's floor), and
+// the 60-character page with its task clicks' DOM changes made by hand, without
+// any script of the interface (what drawing the changes themselves costs).
 //
 // Run after `npx vite build`:  node bench/ui-click/run.mjs [clicks]
 import '../../scripts/ts-register.mjs';
@@ -51,7 +54,39 @@ function stats(samples) {
   return { median: q(0.5), p95: q(0.95), min: s[0], max: s[s.length - 1] };
 }
 
-async function measure(browser, url, n, inView = false) {
+// The DOM changes a task click makes, made by a plain listener on a copy of the
+// page without any of the interface's own listeners: the clicked task's mark and
+// count, its card's bar and figures, and the summary's bars and figures. What
+// drawing those changes costs, with the stylesheet's motion, and no script of ours.
+function clickByHand() {
+  document.body.replaceWith(document.body.cloneNode(true));
+  let step = 0;
+  document.addEventListener('click', (e) => {
+    const task = e.target instanceof Element ? e.target.closest('.cc-task') : null;
+    if (!task) return;
+    const count = task.querySelector('.cc-count');
+    const max = count ? Number(count.textContent.split('/')[1]) : 1;
+    const n = (Number(task.dataset.n ?? 0) + 1) % (max + 1);
+    task.dataset.n = String(n);
+    task.classList.toggle('done', n === max);
+    task.classList.toggle('partial', n > 0 && n < max);
+    task.setAttribute('aria-pressed', n === max ? 'true' : n > 0 ? 'mixed' : 'false');
+    task.querySelector('.cc-check').textContent = n === max ? '✔' : n > 0 ? String(n) : '';
+    if (count) count.textContent = `${n}/${max}`;
+    step = (step % 50) + 1;
+    const card = task.closest('.char-card');
+    const bars = [[card.querySelector('.cc-fill'), card.querySelector('.cc-figures'), 51]];
+    const fills = document.querySelectorAll('.pg-fill');
+    const figures = document.querySelectorAll('.pg-figures');
+    for (let i = 0; i < Math.min(2, fills.length); i++) bars.push([fills[i], figures[i], 120]);
+    for (const [fill, text, total] of bars) {
+      fill.style.setProperty('--fill', String(step / total));
+      text.textContent = `${step}/${total} (${Math.round((100 * step) / total)}%)`;
+    }
+  });
+}
+
+async function measure(browser, url, n, inView = false, byHand = false) {
   const context = await browser.newContext({ viewport: { width: 1180, height: 860 }, locale: 'ko-KR' });
   const page = await context.newPage();
   const floor = n === 0; // the one-button page
@@ -61,6 +96,7 @@ async function measure(browser, url, n, inView = false) {
     await page.goto(url);
   }
   await page.waitForSelector('.char-card');
+  if (byHand) await page.evaluate(clickByHand);
   const cards = await page.$$eval('.char-card', (c) => c.length);
   if (cards !== Math.max(1, n)) throw new Error(`expected ${n} cards, found ${cards}`);
 
@@ -107,12 +143,14 @@ async function main() {
     const rows = [];
     for (const n of [60, 6, 0]) rows.push([n, await measure(browser, server.url, n)]);
     const inView = await measure(browser, server.url, 60, true);
+    const byHand = await measure(browser, server.url, 60, true, true);
     const f = (x) => x.toFixed(1).padStart(7);
     console.log(`task click → next paint, ${CLICKS} clicks each (ms), every task enabled on every character`);
     console.log('characters   median      p95      min      max');
     for (const [n, s] of rows)
       console.log(`${(n ? String(n) : 'one button').padStart(10)} ${f(s.median)}  ${f(s.p95)}  ${f(s.min)}  ${f(s.max)}`);
     console.log(`${'60 in view'.padStart(10)} ${f(inView.median)}  ${f(inView.p95)}  ${f(inView.min)}  ${f(inView.max)}`);
+    console.log(`${'by hand'.padStart(10)} ${f(byHand.median)}  ${f(byHand.p95)}  ${f(byHand.min)}  ${f(byHand.max)}`);
     // Rows for the table of `make bench`: 60 characters against the 6-character
     // case and against the one-button floor.
     const [[, many], [, few], [, floor]] = rows;
@@ -121,6 +159,9 @@ async function main() {
     console.log(`BENCH\ttask click → paint, 60 chars, median\t${many.median}\tone-button page (floor)\t${floor.median}\tms`);
     console.log(`BENCH\ttask click → paint, 60 chars, p95\t${many.p95}\tone-button page (floor)\t${floor.p95}\tms`);
     console.log(`BENCH\ttask click → paint, 60 chars in view, p95\t${inView.p95}\tone-button page (floor)\t${floor.p95}\tms`);
+    console.log(
+      `BENCH\tthe same click's DOM changes by hand, no script, 60 in view, p95\t${byHand.p95}\tone-button page (floor)\t${floor.p95}\tms`,
+    );
   } finally {
     await browser.close();
     await server.close();
