@@ -12,10 +12,7 @@ export class MinuteClock {
   private readonly listeners = new Set<() => void>();
   private timer: ReturnType<typeof setInterval> | undefined;
 
-  constructor(
-    private readonly page: Document,
-    private readonly periodMs = MINUTE_MS,
-  ) {}
+  constructor(private readonly page: Document) {}
 
   subscribe(listener: () => void): () => void {
     const entry = () => listener();
@@ -38,7 +35,7 @@ export class MinuteClock {
 
   private follow(): void {
     this.stop();
-    if (!this.page.hidden) this.timer = setInterval(this.tell, this.periodMs);
+    if (!this.page.hidden) this.timer = setInterval(this.tell, MINUTE_MS);
   }
 
   private readonly onVisibility = () => {
