@@ -3,7 +3,13 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { mappedFiles, processEnvironment, processTree } from '../support/process-tree';
-import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
+import { BUILD_DIR, Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
+
+/** The stand-ins for the speech synthesiser's voices and lexicons, as built. */
+const LAZY_VOICES = `${BUILD_DIR}/lazy-voices`;
+/** The system's own speech voices and lexicons that the stand-ins stand for. */
+const realVoices = (pid: number) =>
+  mappedFiles(pid).filter((file) => /\/libflite_cmu_(us_|time_|grapheme_|indic_)/.test(file) && !file.startsWith(LAZY_VOICES));
 
 /** The GL driver and LLVM, which software rendering loads with it. */
 const glLibraries = (pid: number) => mappedFiles(pid).filter((file) => /_dri\.so|libLLVM|libGLX_mesa|libEGL_mesa/.test(file));
@@ -62,6 +68,34 @@ describe('start and end of the program', () => {
     else expect(glLibraries(program.process.pid).length).toBeGreaterThan(0);
     // The web process paints with the EGL the user has.
     expect(glLibraries(web!.pid).length).toBeGreaterThan(0);
+  });
+
+  it.each([
+    { what: 'as started', env: {} as Record<string, string>, path: LAZY_VOICES },
+    { what: 'with a search path of the user', env: { LD_LIBRARY_PATH: '/nonexistent/lib' }, path: `${LAZY_VOICES}:/nonexistent/lib` },
+  ])('every process loads the stand-ins for the speech voices, and speech still finds its voices: $what', async ({ env, path }) => {
+    const program = await desktop.launch({ env });
+    onTestFinished(() => program.stop());
+    await program.waitPainted(60_000);
+    const tree = processTree(program.process.pid);
+    expect(tree.map((p) => p.name)).toEqual(['qorvane-testabl', expect.stringMatching(/^WebKit/), expect.stringMatching(/^WebKit/)]);
+    for (const p of tree) {
+      expect([p.name, new Set(mappedFiles(p.pid).filter((file) => file.startsWith(LAZY_VOICES))).size]).toEqual([p.name, 10]);
+      expect([p.name, realVoices(p.pid)]).toEqual([p.name, []]);
+      expect([p.name, processEnvironment(p.pid).LD_LIBRARY_PATH]).toEqual([p.name, path]);
+    }
+    const web = tree.find((p) => p.name.startsWith('WebKitWebProc'))!;
+    // A page that asks for voices gets the real ones, loaded then and there.
+    const voices = await program.eval(`
+      if (!speechSynthesis.getVoices().length)
+        await new Promise((done) => { speechSynthesis.onvoiceschanged = done; setTimeout(done, 10000); });
+      return speechSynthesis.getVoices().map((v) => v.name).sort();`);
+    expect(voices).toEqual(['awb', 'kal', 'rms', 'slt']);
+    expect(processTree(program.process.pid).some((p) => p.pid === web.pid)).toBe(true);
+    expect(realVoices(web.pid).length).toBeGreaterThan(0);
+    // GStreamer's list of plugins is the program's own, not the one the user's other programs share.
+    expect(processEnvironment(web.pid).GST_REGISTRY_1_0).toBe(`${desktop.cacheHome}/qorvane/gstreamer-registry.bin`);
+    expect(existsSync(`${desktop.cacheHome}/gstreamer-1.0`)).toBe(false);
   });
 
   it('the main window shows the page colour #0E1117 before the page paints, never white', async () => {

@@ -23,6 +23,7 @@
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
 #include "icon.h"
+#include "lazy_voices_restart.h"
 #include "shell.h"
 #include "startup.h"
 #include "tray.h"
@@ -197,6 +198,8 @@ gboolean onTerminate(gpointer data) {
 }  // namespace
 
 int runDesktopApplication(int argc, char** argv) {
+  // Before anything else: this may start the program again (same process).
+  gtk::restartWithLazyVoices(argv);
   // WebKit's memory-pressure thread wakes every 1 to 5 seconds for the whole life
   // of the program to read the system's memory figures, hidden window or not: it
   // was most of what the program cost while it sat in the tray. Without it a web
