@@ -50,7 +50,12 @@ std::optional<std::string> gnuBuildId(std::span<const unsigned char> notes, std:
 
 std::optional<std::string> searchPathToRestartWith(const Situation& found) {
   if (found.stubDir.empty() || found.madeFor.empty() || !found.realVoicesPresent) return std::nullopt;
-  if (!found.runningWith || *found.runningWith != found.madeFor) return std::nullopt;
+  for (const LibraryBuild& made : found.madeFor) {
+    bool same = false;
+    for (const LibraryBuild& running : found.runningWith)
+      if (running.library == made.library) same = running.buildId == made.buildId && !made.buildId.empty();
+    if (!same) return std::nullopt;
+  }
   const std::string_view first = found.searchPath.substr(0, found.searchPath.find(':'));
   if (first == found.stubDir) return std::nullopt;
   std::string path(found.stubDir);

@@ -18,15 +18,22 @@ namespace qorvane::lazy_voices {
 // no such note or ends inside one.
 std::optional<std::string> gnuBuildId(std::span<const unsigned char> notes, std::size_t align);
 
+// One library by its file name (as loaded: its soname) and its build ID.
+struct LibraryBuild {
+  std::string_view library;
+  std::string_view buildId;
+};
+
 // What the program found at its start.
 struct Situation {
   // The folder of stand-ins; empty when there is none.
   std::string_view stubDir;
-  // The build ID of the web engine library the stand-ins were made for; empty
-  // when none were built.
-  std::string_view madeFor;
-  // The build ID of the web engine library this process runs with, if read.
-  std::optional<std::string_view> runningWith;
+  // The libraries the stand-ins were made for, which load them or stay loaded
+  // beside them: the web engine and the speech synthesiser's core. Empty when
+  // no stand-ins were built.
+  std::span<const LibraryBuild> madeFor;
+  // The libraries this process runs with, as read from the loaded ones.
+  std::span<const LibraryBuild> runningWith;
   // Whether every real voice a stand-in passes its calls on to is there.
   bool realVoicesPresent = false;
   // The library search path as the program was started with it (empty: unset).
@@ -34,8 +41,9 @@ struct Situation {
 };
 
 // The search path to start the program again with, or nothing: no stand-ins,
-// stand-ins made for another build of the engine, a real voice missing, or the
-// stand-ins already first in the path (the program was started again already).
+// stand-ins made for another build of any of those libraries (or one of them
+// not loaded), a real voice missing, or the stand-ins already first in the path
+// (the program was started again already).
 std::optional<std::string> searchPathToRestartWith(const Situation& found);
 
 }  // namespace qorvane::lazy_voices

@@ -89,33 +89,38 @@ TEST(LazyVoices, BuildIdIsFoundAmongTheNotesOfASegment) {
   }
 }
 
-TEST(LazyVoices, RestartsOnlyWithStandInsMadeForTheRunningEngine) {
-  const Situation ready{"/opt/q/lazy-voices", "abc123", std::string_view("abc123"), true, ""};
+TEST(LazyVoices, RestartsOnlyWithStandInsMadeForTheLibrariesRunning) {
+  const std::vector<LibraryBuild> madeFor = {{"libwebkit.so.0", "ab12"}, {"libflite.so.1", "cd34"}};
+  const std::vector<LibraryBuild> same = {{"libc.so.6", "99"}, {"libflite.so.1", "cd34"}, {"libwebkit.so.0", "ab12"}};
+  const std::vector<LibraryBuild> otherEngine = {{"libwebkit.so.0", "ab13"}, {"libflite.so.1", "cd34"}};
+  const std::vector<LibraryBuild> otherFlite = {{"libwebkit.so.0", "ab12"}, {"libflite.so.1", "cd35"}};
+  const std::vector<LibraryBuild> fliteNotLoaded = {{"libwebkit.so.0", "ab12"}};
+  const std::vector<LibraryBuild> noIds = {{"libwebkit.so.0", ""}, {"libflite.so.1", ""}};
+  const std::vector<LibraryBuild> madeWithoutIds = noIds;
+  const std::string_view dir = "/opt/q/lazy-voices";
   struct Case {
     const char* name;
     Situation found;
     std::optional<std::string> path;
   } cases[] = {
-      {"unset search path", ready, "/opt/q/lazy-voices"},
+      {"unset search path", {dir, madeFor, same, true, ""}, "/opt/q/lazy-voices"},
       {"the user's path is kept after it",
-       {ready.stubDir, ready.madeFor, ready.runningWith, true, "/home/u/lib:/opt/x"},
+       {dir, madeFor, same, true, "/home/u/lib:/opt/x"},
        "/opt/q/lazy-voices:/home/u/lib:/opt/x"},
       {"already first: started again already",
-       {ready.stubDir, ready.madeFor, ready.runningWith, true, "/opt/q/lazy-voices:/home/u/lib"},
+       {dir, madeFor, same, true, "/opt/q/lazy-voices:/home/u/lib"},
        std::nullopt},
-      {"already first and alone",
-       {ready.stubDir, ready.madeFor, ready.runningWith, true, "/opt/q/lazy-voices"},
-       std::nullopt},
+      {"already first and alone", {dir, madeFor, same, true, "/opt/q/lazy-voices"}, std::nullopt},
       {"present further on: put first as well",
-       {ready.stubDir, ready.madeFor, ready.runningWith, true, "/home/u/lib:/opt/q/lazy-voices"},
+       {dir, madeFor, same, true, "/home/u/lib:/opt/q/lazy-voices"},
        "/opt/q/lazy-voices:/home/u/lib:/opt/q/lazy-voices"},
-      {"another build of the engine",
-       {ready.stubDir, ready.madeFor, std::string_view("abc124"), true, ""},
-       std::nullopt},
-      {"engine build unknown", {ready.stubDir, ready.madeFor, std::nullopt, true, ""}, std::nullopt},
-      {"no stand-ins built", {ready.stubDir, "", std::string_view(""), true, ""}, std::nullopt},
-      {"no folder of stand-ins", {"", ready.madeFor, ready.runningWith, true, ""}, std::nullopt},
-      {"a real voice is missing", {ready.stubDir, ready.madeFor, ready.runningWith, false, ""}, std::nullopt},
+      {"another build of the engine", {dir, madeFor, otherEngine, true, ""}, std::nullopt},
+      {"another build of the speech core", {dir, madeFor, otherFlite, true, ""}, std::nullopt},
+      {"a library made for is not loaded", {dir, madeFor, fliteNotLoaded, true, ""}, std::nullopt},
+      {"build IDs unread on both sides", {dir, madeWithoutIds, noIds, true, ""}, std::nullopt},
+      {"no stand-ins built", {dir, {}, same, true, ""}, std::nullopt},
+      {"no folder of stand-ins", {"", madeFor, same, true, ""}, std::nullopt},
+      {"a real voice is missing", {dir, madeFor, same, false, ""}, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(searchPathToRestartWith(c.found), c.path) << c.name;

@@ -4,11 +4,12 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app_info.h"
 #include "lazy_voices.h"
@@ -23,34 +24,30 @@ constexpr const char* kSearchPath = "LD_LIBRARY_PATH";
 // stand-ins would be written there as broken for every program. The program
 // keeps a list of its own instead.
 constexpr const char* kGstRegistry = "GST_REGISTRY_1_0";
-constexpr std::string_view kWebKitLibrary = "libwebkit2gtk-4.1.so.0";
 // A stand-in always built; its presence tells a folder of stand-ins.
 constexpr const char* kProbeStub = "libflite_cmu_us_awb.so.1";
 
-struct Search {
-  std::optional<std::string> id;
+// Build IDs of the loaded libraries that the stand-ins were made for, by file name.
+struct Loaded {
+  std::vector<std::pair<std::string, std::string>> found;
 };
 
 int readBuildId(dl_phdr_info* info, size_t /*size*/, void* data) {
   const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-  const std::size_t slash = name.rfind('/');
-  const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (!base.starts_with(kWebKitLibrary)) return 0;
-  auto* search = static_cast<Search*>(data);
+  const std::string_view base = name.substr(name.rfind('/') + 1);  // npos + 1 == 0
+  bool wanted = false;
+  for (const lazy_voices::LibraryBuild& made : lazy_voices_config::kMadeFor) wanted = wanted || made.library == base;
+  if (!wanted) return 0;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
     if (header.p_type != PT_NOTE) continue;
     const auto* bytes = reinterpret_cast<const unsigned char*>(info->dlpi_addr + header.p_vaddr);
-    search->id = lazy_voices::gnuBuildId(std::span(bytes, header.p_memsz), header.p_align);
-    if (search->id) break;
+    if (auto id = lazy_voices::gnuBuildId(std::span(bytes, header.p_memsz), header.p_align)) {
+      static_cast<Loaded*>(data)->found.emplace_back(base, std::move(*id));
+      break;
+    }
   }
-  return 1;  // the engine library was found: stop
-}
-
-std::optional<std::string> runningWebKitBuildId() {
-  Search search;
-  dl_iterate_phdr(readBuildId, &search);
-  return search.id;
+  return 0;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -93,36 +90,35 @@ bool realVoicesPresent() {
 }  // namespace
 
 void restartWithLazyVoices(char** argv) {
-  if (lazy_voices_config::kWebKitBuildId.empty()) return;
+  if (lazy_voices_config::kMadeFor.empty()) return;
   const char* current = g_getenv(kSearchPath);
-  const std::string currentPath = current != nullptr ? current : "";
   const std::string program = programFile();
   const std::string stubDir = stubDirectory(program);
-  const std::optional<std::string> running = runningWebKitBuildId();
+  Loaded loaded;
+  dl_iterate_phdr(readBuildId, &loaded);
+  std::vector<lazy_voices::LibraryBuild> running;
+  for (const auto& [library, id] : loaded.found) running.push_back({library, id});
   lazy_voices::Situation found;
   found.stubDir = stubDir;
-  found.madeFor = lazy_voices_config::kWebKitBuildId;
-  if (running) found.runningWith = *running;
+  found.madeFor = lazy_voices_config::kMadeFor;
+  found.runningWith = running;
   found.realVoicesPresent = realVoicesPresent();
-  found.searchPath = currentPath;
+  found.searchPath = current != nullptr ? current : "";
   const std::optional<std::string> path = lazy_voices::searchPathToRestartWith(found);
   if (!path) return;
 
-  const bool ownRegistry = g_getenv(kGstRegistry) == nullptr;
-  if (ownRegistry) {
+  // The new environment is a copy: this process's own is left as it is (a
+  // library may already have started a thread that reads it).
+  gchar** environment = g_get_environ();
+  if (g_environ_getenv(environment, kGstRegistry) == nullptr) {
     const std::string registry =
         std::string(g_get_user_cache_dir()) + "/" + std::string(kDataDirName) + "/gstreamer-registry.bin";
-    g_setenv(kGstRegistry, registry.c_str(), TRUE);
+    environment = g_environ_setenv(environment, kGstRegistry, registry.c_str(), TRUE);
   }
-  g_setenv(kSearchPath, path->c_str(), TRUE);
-  execv(program.c_str(), argv);
-  // Not started again: go on as before, with the environment as it was.
-  if (current != nullptr) {
-    g_setenv(kSearchPath, currentPath.c_str(), TRUE);
-  } else {
-    g_unsetenv(kSearchPath);
-  }
-  if (ownRegistry) g_unsetenv(kGstRegistry);
+  environment = g_environ_setenv(environment, kSearchPath, path->c_str(), TRUE);
+  execve(program.c_str(), argv, environment);
+  // Not started again: go on as started.
+  g_strfreev(environment);
 }
 
 }  // namespace qorvane::gtk

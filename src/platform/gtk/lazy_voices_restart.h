@@ -6,7 +6,7 @@
 
 namespace qorvane::gtk {
 
-// First thing in main, while this is the only thread. Returns when the program
+// First thing in main. Returns when the program
 // goes on as it is: already started again, no stand-ins, stand-ins made for
 // another build of WebKitGTK, or the new start failed.
 void restartWithLazyVoices(char** argv);
