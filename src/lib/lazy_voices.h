@@ -1,7 +1,7 @@
 // The decisions behind starting the program with the lazy speech voices first
-// in the library search path (the GTK backend's lazy_voices.cpp does the rest):
-// reading a library's build ID from its note segment, and whether to start
-// again, with which search path.
+// in the library search path (the GTK backend's lazy_voices_restart.cpp does
+// the rest): reading a library's build ID from its note segment, and whether to
+// start again, with which search path.
 #pragma once
 
 #include <cstddef>
