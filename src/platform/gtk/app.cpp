@@ -24,6 +24,7 @@
 #include "gtk_platform.h"
 #include "icon.h"
 #include "lazy_voices_restart.h"
+#include "own_paths.h"
 #include "shell.h"
 #include "startup.h"
 #include "tray.h"
@@ -38,8 +39,6 @@ namespace {
 
 using gtk::GtkPlatform;
 using gtk::Tray;
-
-std::string dataFolder() { return std::string(g_get_user_data_dir()) + "/" + std::string(kDataDirName); }
 
 // Everything the running program owns. Deliberately never destroyed: worker
 // threads may still be waiting on it when the process exits.
@@ -99,7 +98,7 @@ void reportFatal(const std::string& description) {
 // apart (no session bus, or its registration failed).
 DataLock lockDataFolder(Program& program) {
   if (program.dataLockFd >= 0) return DataLock::Acquired;
-  const std::string folder = dataFolder();
+  const std::string folder = gtk::dataDirectory();
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return DataLock::Unavailable;
   const std::string path = folder + "/instance.lock";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -132,7 +131,7 @@ bool startUp(Program& program, const StartOptions& options, std::string& error) 
 
   // The durable copy of the document: read before the main page is created,
   // which gets it in its start-up script.
-  program.durableFiles = std::make_unique<gtk::PosixDurableFiles>(dataFolder());
+  program.durableFiles = std::make_unique<gtk::PosixDurableFiles>(gtk::dataDirectory());
 #ifdef QORVANE_TEST_SEAM
   // A slow disk, for the benchmark that shows the page never waits for it.
   if (const char* delay = g_getenv("QORVANE_TEST_DISK_DELAY_MS")) {
@@ -248,7 +247,7 @@ int runDesktopApplication(int argc, char** argv) {
     program->app.reset();
     g_usleep(Launch::kRetryDelayMs * 1000);
   }
-  if (auto message = program->launch.giveUpMessage(runStatus, dataFolder())) {
+  if (auto message = program->launch.giveUpMessage(runStatus, gtk::dataDirectory())) {
     std::fprintf(stderr, "%s\n", message->c_str());
     std::fflush(stderr);
   }

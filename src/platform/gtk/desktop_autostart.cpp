@@ -5,26 +5,13 @@
 
 #include "autostart.h"
 #include "gtk_platform.h"
+#include "own_paths.h"
 
 namespace qorvane::gtk {
 
 namespace {
 
 std::string entryPath() { return autostartPath(g_get_user_config_dir()); }
-
-// This program's own file ("/usr/bin/qorvane"); empty when it cannot be told.
-std::string ownExecutable() {
-  gchar* target = g_file_read_link("/proc/self/exe", nullptr);
-  if (!target) return {};
-  std::string path(target);
-  g_free(target);
-  // A program replaced while it runs (a package upgrade) reads as "… (deleted)".
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-    path.resize(path.size() - kDeleted.size());
-  }
-  return path;
-}
 
 }  // namespace
 

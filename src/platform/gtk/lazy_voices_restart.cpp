@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app_info.h"
+#include "gobject_ptr.h"
 #include "lazy_voices.h"
 #include "lazy_voices_config.h"
+#include "own_paths.h"
 
 namespace qorvane::gtk {
 namespace {
@@ -27,10 +28,8 @@ constexpr const char* kGstRegistry = "GST_REGISTRY_1_0";
 // A stand-in always built; its presence tells a folder of stand-ins.
 constexpr const char* kProbeStub = "libflite_cmu_us_awb.so.1";
 
-// Build IDs of the loaded libraries that the stand-ins were made for, by file name.
-struct Loaded {
-  std::vector<std::pair<std::string, std::string>> found;
-};
+// The loaded libraries that the stand-ins were made for: file name and build ID.
+using Loaded = std::vector<std::pair<std::string, std::string>>;
 
 int readBuildId(dl_phdr_info* info, size_t /*size*/, void* data) {
   const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
@@ -43,28 +42,14 @@ int readBuildId(dl_phdr_info* info, size_t /*size*/, void* data) {
     if (header.p_type != PT_NOTE) continue;
     const auto* bytes = reinterpret_cast<const unsigned char*>(info->dlpi_addr + header.p_vaddr);
     if (auto id = lazy_voices::gnuBuildId(std::span(bytes, header.p_memsz), header.p_align)) {
-      static_cast<Loaded*>(data)->found.emplace_back(base, std::move(*id));
+      static_cast<Loaded*>(data)->emplace_back(base, std::move(*id));
       break;
     }
   }
   return 0;
 }
 
-std::string directoryOf(const std::string& path) {
-  gchar* dir = g_path_get_dirname(path.c_str());
-  std::string out(dir);
-  g_free(dir);
-  return out;
-}
-
-// The program's own file, by its path: started again from there, it keeps its
-// process name.
-std::string programFile() {
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  const std::string path = self != nullptr ? self : "";
-  g_free(self);
-  return path;
-}
+std::string directoryOf(const std::string& path) { return GCharPtr(g_path_get_dirname(path.c_str())).get(); }
 
 // The stand-ins beside the program in its build folder, else the installed
 // ones (bin/qorvane and lib/qorvane/lazy-voices under one prefix).
@@ -92,12 +77,13 @@ bool realVoicesPresent() {
 void restartWithLazyVoices(char** argv) {
   if (lazy_voices_config::kMadeFor.empty()) return;
   const char* current = g_getenv(kSearchPath);
-  const std::string program = programFile();
+  // Started again from its own file by its path, the program keeps its process name.
+  const std::string program = ownExecutable();
   const std::string stubDir = stubDirectory(program);
   Loaded loaded;
   dl_iterate_phdr(readBuildId, &loaded);
   std::vector<lazy_voices::LibraryBuild> running;
-  for (const auto& [library, id] : loaded.found) running.push_back({library, id});
+  for (const auto& [library, id] : loaded) running.push_back({library, id});
   lazy_voices::Situation found;
   found.stubDir = stubDir;
   found.madeFor = lazy_voices_config::kMadeFor;
@@ -111,8 +97,7 @@ void restartWithLazyVoices(char** argv) {
   // library may already have started a thread that reads it).
   gchar** environment = g_get_environ();
   if (g_environ_getenv(environment, kGstRegistry) == nullptr) {
-    const std::string registry =
-        std::string(g_get_user_cache_dir()) + "/" + std::string(kDataDirName) + "/gstreamer-registry.bin";
+    const std::string registry = cacheDirectory() + "/gstreamer-registry.bin";
     environment = g_environ_setenv(environment, kGstRegistry, registry.c_str(), TRUE);
   }
   environment = g_environ_setenv(environment, kSearchPath, path->c_str(), TRUE);

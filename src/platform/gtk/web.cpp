@@ -14,6 +14,7 @@
 #include "assets.h"
 #include "durable.h"
 #include "gtk_platform.h"
+#include "own_paths.h"
 #include "shell.h"
 #include "ui_gl.h"
 #include "web_rules.h"
@@ -21,9 +22,6 @@
 namespace qorvane::gtk {
 
 namespace {
-
-std::string dataDirectory() { return std::string(g_get_user_data_dir()) + "/" + std::string(kDataDirName); }
-std::string cacheDirectory() { return std::string(g_get_user_cache_dir()) + "/" + std::string(kDataDirName); }
 
 // Name of the reply-capable script message handler the page posts to.
 constexpr std::string_view kIpcHandlerName = "qorvane";
