@@ -6,9 +6,9 @@
 
 namespace qorvane::gtk {
 
-// First thing in main. Returns when the program
-// goes on as it is: already started again, no stand-ins, stand-ins made for
-// another build of WebKitGTK, or the new start failed.
+// First thing in runDesktopApplication. Returns when the program goes on as it
+// is: already started again, no stand-ins, stand-ins made for another build of
+// WebKitGTK or of the speech core, a real voice missing, or the new start failed.
 void restartWithLazyVoices(char** argv);
 
 }  // namespace qorvane::gtk
