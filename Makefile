@@ -9,8 +9,29 @@ export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
 all: build
 
+# What each command needs installed: the Debian packages of scripts/packages/<need>.txt
+# (scripts/setup.sh). `deps` installs, in one go, the needs of every goal on the
+# command line, before anything is built; a goal with none gets only Node.js and the
+# npm packages. A new command adds its line here (NEEDS_<target> := <needs>).
+NEEDS_all := build
+NEEDS_build := build
+NEEDS_run := build run
+NEEDS_test := build run desktop browser lint windows package
+NEEDS_test-lint := lint
+NEEDS_test-cpp := build
+NEEDS_test-windows := windows
+NEEDS_test-sanitize := build
+NEEDS_test-browser := browser
+NEEDS_test-desktop := build run desktop
+NEEDS_test-package := build run desktop package
+NEEDS_format := lint
+NEEDS_bench := build run desktop browser
+NEEDS_fuzz := fuzz
+NEEDS_package := build package
+NEEDS := $(sort $(foreach goal,$(or $(MAKECMDGOALS),all),$(NEEDS_$(goal))))
+
 deps:
-	@scripts/setup.sh
+	@scripts/setup.sh $(NEEDS)
 
 web: deps
 	@npx vite build --logLevel warn

@@ -31,9 +31,9 @@ fail() {
   exit 1
 }
 
-# The compilers and Wine come from scripts/debian-packages.txt.
+# The compilers and Wine are the need `windows` (scripts/packages/windows.txt).
 if ! command -v "$CC" >/dev/null || ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
-  scripts/setup.sh
+  scripts/setup.sh windows
 fi
 [ -f build/web/index.html ] || { echo "windows: build/web is missing: run \`make web\` first" >&2; exit 1; }
 
