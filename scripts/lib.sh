@@ -14,19 +14,122 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# Installs Debian packages; the package lists are updated once per run.
+# Runs a command with its output kept in a log and, while it runs, prints a line
+# "setup: LABEL: STATUS (N s)" every QORVANE_PROGRESS_SECONDS (5) seconds to stderr,
+# STATUS being what the function STATUS_FN prints when given the log's path (or
+# nothing). When the command fails, its whole output follows. Returns its status.
+run_with_progress() {  # $1: label, $2: status function ("" for none), rest: the command
+  local label=$1 status_fn=$2 period=${QORVANE_PROGRESS_SECONDS:-5}
+  shift 2
+  local log pid rc=0 started=$SECONDS next status
+  log=$(mktemp "${TMPDIR:-/tmp}/qorvane-setup.XXXXXX")
+  "$@" >"$log" 2>&1 </dev/null &
+  pid=$!
+  # shellcheck disable=SC2064
+  trap "kill $pid 2>/dev/null; rm -f '$log'" INT TERM
+  next=$((SECONDS + period))
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 0.2
+    if ((SECONDS >= next)) && kill -0 "$pid" 2>/dev/null; then
+      status=""
+      if [ -n "$status_fn" ]; then status=$("$status_fn" "$log" 2>/dev/null || true); fi
+      echo "setup: $label${status:+: $status} ($((SECONDS - started)) s)" >&2
+      next=$((SECONDS + period))
+    fi
+  done
+  wait "$pid" || rc=$?
+  trap - INT TERM
+  PROGRESS_OUTPUT=""
+  if [ "$rc" -ne 0 ]; then
+    echo "setup: $label failed (exit status $rc); its output:" >&2
+    cat "$log" >&2
+    PROGRESS_OUTPUT=$(cat "$log")
+  elif ((SECONDS - started >= period)); then
+    status=""
+    if [ -n "$status_fn" ]; then status=$("$status_fn" "$log" 2>/dev/null || true); fi
+    echo "setup: $label: done${status:+, $status} ($((SECONDS - started)) s)" >&2
+  fi
+  rm -f "$log"
+  return "$rc"
+}
+
+# The system's certificate store, which the set-up's downloads trust (Node.js and npm
+# are given it: by themselves they trust only the certificates built into Node.js).
+SYSTEM_CA=${QORVANE_SYSTEM_CA:-/etc/ssl/certs/ca-certificates.crt}
+
+# Whether a failed download's output says the server's certificate was not trusted.
+is_certificate_error() {  # $1: the output
+  grep -qiE 'certificate|SSL|TLS|CERT_|local issuer|self[- ]signed' <<<"$1"
+}
+
+# What to do when a download failed on the server's certificate.
+certificate_advice() {  # $1: what was fetched, $2: from where
+  cat >&2 <<EOF
+setup: fetching $1 from $2 failed: this machine does not trust the server's certificate (see above).
+setup: A proxy or firewall that re-signs HTTPS is the usual cause. Add its CA certificate to
+setup: the system's certificate store ($SYSTEM_CA) and run the set-up again:
+setup:   sudo cp the-proxy-ca.crt /usr/local/share/ca-certificates/ && sudo update-ca-certificates
+setup: The set-up trusts that store in every download and passes it to npm. A registry mirror
+setup: your network allows works too: npm_config_registry=https://… make …
+EOF
+}
+
+# What apt is doing, from its output so far: how many of how many packages it has
+# fetched, unpacked or set up, and the one it is at.
+apt_status() {  # $1: apt-get's output
+  awk '
+    /newly installed/ { total = $0; sub(/^[^0-9]*/, "", total); split(total, n, /[^0-9]+/); total = n[1] + n[2] }
+    /^Need to get / { size = $4 " " $5; sub(/\/.*/, "", size); sub(/ of$/, "", size) }
+    /^Get:[0-9]+ / { fetched++; at = $5 }
+    /^Unpacking / { unpacked++; at = $2 }
+    /^Setting up / { set++; at = $3 }
+    END {
+      of = total ? " of " total : ""
+      if (set) printf "set up %d%s packages, at %s", set, of, at
+      else if (unpacked) printf "unpacked %d%s packages, at %s", unpacked, of, at
+      else if (fetched) printf "fetching package %d%s (%s in all): %s", fetched, of, size, at
+      else printf "working out what to install"
+    }' "$1"
+}
+
+# Installs the npm packages locked in a folder's package-lock.json (npm ci), showing
+# its progress and trusting the system's certificate store; says what to do when the
+# registry's certificate was not trusted.
+npm_ci() {  # $1: the folder
+  local dir=$1 env=()
+  # npm trusts the certificates of its cafile setting alone (not NODE_EXTRA_CA_CERTS):
+  # the system's store, unless npm was given a CA of its own.
+  if [ -f "$SYSTEM_CA" ]; then
+    [ -n "${NODE_EXTRA_CA_CERTS:-}" ] || env+=("NODE_EXTRA_CA_CERTS=$SYSTEM_CA")
+    [ -n "${npm_config_cafile:-}${npm_config_ca:-}" ] || env+=("npm_config_cafile=$SYSTEM_CA")
+  fi
+  npm_ci_size() { echo "node_modules $(du -sm "$dir/node_modules" 2>/dev/null | cut -f1 || echo 0) MB"; }
+  if ! run_with_progress "installing the npm packages (npm ci)" npm_ci_size \
+    env -C "$dir" ${env[@]+"${env[@]}"} npm ci --no-audit --no-fund --no-update-notifier --loglevel=error; then
+    if is_certificate_error "$PROGRESS_OUTPUT"; then
+      certificate_advice "the npm packages" "${npm_config_registry:-https://registry.npmjs.org}"
+    fi
+    return 1
+  fi
+}
+
+# Installs Debian packages, showing apt's progress; the package lists are updated
+# once per run.
 apt_install() {
   export DEBIAN_FRONTEND=noninteractive
+  local apt_get=(apt-get -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0)
   if [ -z "${QORVANE_APT_UPDATED:-}" ]; then
     # Another apt run (a second build, an unattended upgrade) may hold the lock: wait for it.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq >/dev/null && break
+    local try
+    for try in 1 2 3; do
+      run_with_progress "updating apt's package lists" "" $SUDO "${apt_get[@]}" update -q && break
+      [ "$try" = 3 ] && return 1
       sleep 10
     done
     export QORVANE_APT_UPDATED=1
   fi
-  echo "setup: installing $*" >&2
-  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >/dev/null
+  echo "setup: installing $# Debian packages and what they depend on: $*" >&2
+  run_with_progress "apt" apt_status $SUDO "${apt_get[@]}" install -y -q --no-install-recommends "$@"
 }
 
 # Whether the `node` on PATH can build the interface: Vite needs 20.19 or later

@@ -52,6 +52,7 @@ scripts/setup-node.sh
 stamp=node_modules/.qorvane-lock-stamp
 sum=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
-  npm ci --no-audit --no-fund --loglevel=error >/dev/null
+  echo "setup: installing the npm packages pinned by package-lock.json" >&2
+  npm_ci .
   echo "$sum" > "$stamp"
 fi
