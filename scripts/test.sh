@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs every test suite (or the ones named: lint cpp windows sanitize unit scripts
-# browser desktop package) and ends with one summary line of all tests:
-# "tests: N passed, M failed, K skipped". A suite whose runner failed without a
-# failed test to show for it (a build, a hook, a file that cannot be loaded)
-# counts as one failure more.
+# browser desktop package) and ends with one summary line of all tests, counted as
+# their runners count them: "tests: N passed, M failed, K skipped". A suite whose
+# runner failed without a failed test to show for it (a build, a hook, a file that
+# cannot be loaded) counts as one failure more. The checks that are not tests (the
+# TypeScript check, the lint checks) are not counted there: each says on a line of
+# its own whether it passed, and the line "checks: …" before the closing one sums
+# them up. A failed check fails the run as a failed test does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-RESULTS=build/test-results
+RESULTS=${QORVANE_TEST_RESULTS:-build/test-results}
 mkdir -p "$RESULTS"
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows sanitize unit scripts browser desktop package)
@@ -17,12 +20,27 @@ passed=0
 failed=0
 skipped=0
 failed_suites=()
+checks_passed=()
+checks_failed=()
 
 # Adds one suite's counts; a non-zero exit without any failed test counts as one failure.
 tally() {  # $1: suite, $2: exit status, $3 passed, $4 failed, $5 skipped
   if [ "$2" -ne 0 ] && [ "$4" -eq 0 ]; then set -- "$1" "$2" "$3" 1 "$5"; fi
   passed=$((passed + $3)); failed=$((failed + $4)); skipped=$((skipped + $5))
   if [ "$4" -ne 0 ]; then failed_suites+=("$1"); fi
+}
+
+# Runs one check (not a test): says whether it passed and keeps the verdict for the summary.
+check() {  # $1: name, rest: the command
+  local name=$1
+  shift
+  if "$@"; then
+    echo "check $name: passed"
+    checks_passed+=("$name")
+  else
+    echo "check $name: FAILED"
+    checks_failed+=("$name")
+  fi
 }
 
 run_vitest() {  # $1: suite name, $2: config
@@ -75,11 +93,7 @@ for suite in "${suites[@]}"; do
   case "$suite" in
     lint)
       # One check per tool; each fails on any problem it finds (scripts/lint.sh).
-      ok=0 bad=0
-      for check in eslint prettier clang-format clang-tidy; do
-        if scripts/lint.sh "$check"; then ok=$((ok + 1)); else echo "lint: $check found problems"; bad=$((bad + 1)); fi
-      done
-      tally lint 0 "$ok" "$bad" 0
+      for tool in eslint prettier clang-format clang-tidy; do check "$tool" scripts/lint.sh "$tool"; done
       ;;
     cpp) run_ctest cpp build/cmake ;;
     windows)
@@ -100,8 +114,8 @@ for suite in "${suites[@]}"; do
       fi
       ;;
     unit)
-      # The TypeScript check is part of this suite: a type error fails it.
-      if npx tsc --noEmit -p tsconfig.json; then tally typecheck 0 1 0 0; else tally typecheck 1 0 1 0; fi
+      # The TypeScript check goes with this suite: a type error fails the run.
+      check typecheck npx tsc --noEmit -p tsconfig.json
       run_vitest unit vitest.config.ts ;;
     scripts) run_vitest scripts vitest.scripts.config.ts ;;
     browser) run_vitest browser vitest.browser.config.ts ;;
@@ -123,5 +137,8 @@ if [ ${#failed_suites[@]} -gt 0 ]; then
   mapfile -t failed_suites < <(printf '%s\n' "${failed_suites[@]}" | awk '!seen[$0]++')
   echo "failing suites: ${failed_suites[*]}"
 fi
+if [ $((${#checks_passed[@]} + ${#checks_failed[@]})) -gt 0 ]; then
+  echo "checks: ${#checks_passed[@]} passed, ${#checks_failed[@]} failed${checks_failed[0]+ (${checks_failed[*]})}"
+fi
 echo "tests: $passed passed, $failed failed, $skipped skipped"
-[ ${#failed_suites[@]} -eq 0 ] && [ "$failed" -eq 0 ]
+[ ${#failed_suites[@]} -eq 0 ] && [ "$failed" -eq 0 ] && [ ${#checks_failed[@]} -eq 0 ]
