@@ -1,0 +1,129 @@
+#include "self_check.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
+
+namespace qorvane {
+
+bool wantsSelfCheck(const std::vector<std::string>& argv) {
+  return std::find(argv.begin() + (argv.empty() ? 0 : 1), argv.end(), kSelfCheckArgument) != argv.end();
+}
+
+std::string selfCheckReportName(std::int64_t epochMs) { return "qorvane-self-check-" + compactUtc(epochMs) + ".txt"; }
+
+namespace {
+
+std::string oneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+void SelfCheckReport::pass(std::string_view check) { lines_.push_back({oneLine(check), true, {}}); }
+
+void SelfCheckReport::fail(std::string_view check, std::string_view why) {
+  lines_.push_back({oneLine(check), false, oneLine(why)});
+}
+
+std::string SelfCheckReport::text() const {
+  std::string out;
+  for (const Line& line : lines_) {
+    out += line.ok ? "통과 " + line.check : "실패 " + line.check + ": " + line.why;
+    out += '\n';
+  }
+  return out;
+}
+
+bool SelfCheckReport::allPassed() const {
+  return !lines_.empty() && std::all_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.ok; });
+}
+
+int SelfCheckReport::exitStatus() const { return allPassed() ? 0 : kSelfCheckFailedStatus; }
+
+namespace {
+
+// Runs the keeper's writes on threads of their own and joins them all at the end,
+// so that nothing outlives the check.
+class JoiningExecutor {
+ public:
+  JoiningExecutor() = default;
+  JoiningExecutor(const JoiningExecutor&) = delete;
+  JoiningExecutor& operator=(const JoiningExecutor&) = delete;
+  ~JoiningExecutor() { join(); }
+
+  DurableKeeper::Executor executor() {
+    return [this](std::function<void()> fn) {
+      std::lock_guard lock(mutex_);
+      threads_.emplace_back(std::move(fn));
+    };
+  }
+  void join() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::optional<std::string> checkDurableCopy(DurableFiles& files) {
+  // A small document in the stored form, with Korean text, so that an encoding
+  // fault shows as well as a lost write.
+  const std::string text = R"({"characters":[{"id":"self-check","name":"점검"}],"settings":{}})";
+  constexpr std::uint64_t kSave = 7;
+  constexpr auto kWait = std::chrono::seconds(10);
+
+  JoiningExecutor writer;
+  {
+    DurableKeeper keeper(files, writer.executor(), nowMs);
+    keeper.load();
+    if (keeper.copyText()) return "임시 데이터 폴더에 이미 사본이 있습니다";
+    if (keeper.save({text, kSave, std::nullopt, false}) != DurableKeeper::SaveResult::Queued) {
+      return "저장이 거부되었습니다";
+    }
+    if (!keeper.waitIdle(kWait)) return "쓰기가 10초 안에 끝나지 않았습니다";
+    writer.join();
+  }
+  const auto stored = files.read(std::string(kDocumentFile), kMaxDocumentBytes);
+  if (stored.status != DurableFiles::ReadResult::Outcome::Ok) return "사본이 써지지 않았습니다";
+
+  DurableKeeper reader(files, writer.executor(), nowMs);
+  reader.load();
+  const auto back = reader.copyText();
+  if (!back) return "쓴 사본을 다시 읽지 못했습니다";
+  if (*back != text) return "다시 읽은 사본이 쓴 것과 다릅니다";
+  if (reader.copySave() != kSave) return "다시 읽은 저장 번호가 쓴 것과 다릅니다";
+  return std::nullopt;
+}
+
+bool isSelfCheckBridgeAnswer(std::string_view json) {
+  const auto value = nlohmann::json::parse(json, nullptr, false);
+  if (!value.is_array() || value.empty()) return false;
+  return std::all_of(value.begin(), value.end(), [](const nlohmann::json& d) {
+    return d.is_object() && d.contains("index") && d["index"].is_number_unsigned() && d.contains("label") &&
+           d["label"].is_string() && !d["label"].get_ref<const std::string&>().empty();
+  });
+}
+
+}  // namespace qorvane
