@@ -1,4 +1,4 @@
-#include "self_check.h"
+#include "self_check_report.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +125,71 @@ TEST(SelfCheck, BridgeAnswerIsAListOfMonitors) {
            Case{R"([{"index":0,"label":"a"},3])", false},
        }) {
     EXPECT_EQ(isSelfCheckBridgeAnswer(c.json), c.ok) << c.json;
+  }
+}
+
+TEST(SelfCheck, PageScriptCallsTheCommandAndHandsBackItsAnswer) {
+  const std::string script = selfCheckPageScript();
+  EXPECT_NE(script.find("ipc.call('get_displays', {})"), std::string::npos);
+  EXPECT_NE(script.find("ipc.call('self_check_answer', args)"), std::string::npos);
+  EXPECT_EQ(script.find('%'), std::string::npos) << "every placeholder is filled";
+}
+
+TEST(SelfCheck, AnswerIsJudgedByOriginAndContent) {
+  const std::string origin = "https://app.qorvane.example/";
+  const std::string good = R"j("[{\"index\":0,\"label\":\"1920×1080 (주)\"}]")j";
+  struct Case {
+    std::string args;
+    std::optional<std::string> verdict;
+  };
+  for (const Case& c : {
+           Case{R"({"origin":"https://app.qorvane.example","answer":)" + good + "}", std::nullopt},
+           Case{R"({"origin":"https://evil.example","answer":)" + good + "}",
+                "페이지가 비공개 출처가 아닌 https://evil.example 에서 열렸습니다"},
+           Case{R"({"origin":"https://app.qorvane.example","error":"unknown command"})",
+                "명령이 거부되었습니다: unknown command"},
+           Case{R"({"origin":"https://app.qorvane.example","answer":"[]"})", "명령의 답이 모니터 목록이 아닙니다"},
+           Case{R"({"origin":"https://app.qorvane.example"})", "명령의 답이 모니터 목록이 아닙니다"},
+           Case{R"({"answer":)" + good + "}", "페이지가 알 수 없는 답을 보냈습니다"},
+           Case{"not json", "페이지가 알 수 없는 답을 보냈습니다"},
+       }) {
+    EXPECT_EQ(judgeSelfCheckAnswer(c.args, origin), c.verdict) << c.args;
+  }
+}
+
+TEST(SelfCheck, OverlayPassesOnlyWithEveryPropertyOnItsMonitor) {
+  const Monitor monitor{1920, 0, 1280, 1024, "\\\\.\\DISPLAY2"};
+  OverlayFacts good;
+  good.layered = good.transparent = good.topmost = good.noActivate = good.toolWindow = good.seeThrough = true;
+  good.visible = true;
+  good.x = 1920;
+  good.width = 1280;
+  good.height = 1024;
+  EXPECT_EQ(judgeOverlay(good, monitor), std::nullopt);
+  EXPECT_EQ(overlayCheckName(1, monitor), "오버레이 (모니터 2, 1280×1024)");
+
+  struct Case {
+    const char* what;
+    void (*spoil)(OverlayFacts&);
+    const char* verdict;
+  };
+  for (const Case& c : {
+           Case{"hidden", [](OverlayFacts& f) { f.visible = false; }, "보이지 않습니다"},
+           Case{"moved", [](OverlayFacts& f) { f.x = 0; }, "자리가 모니터와 다릅니다 (0,0 1280×1024)"},
+           Case{"not layered", [](OverlayFacts& f) { f.layered = false; }, "투명하지 않습니다"},
+           Case{"no see-through colour", [](OverlayFacts& f) { f.seeThrough = false; }, "투명하지 않습니다"},
+           Case{"no transparent style", [](OverlayFacts& f) { f.transparent = false; }, "클릭이 통과하지 않습니다"},
+           Case{"hit by the pointer", [](OverlayFacts& f) { f.hitByPointer = true; }, "클릭이 통과하지 않습니다"},
+           Case{"not topmost", [](OverlayFacts& f) { f.topmost = false; }, "맨 위에 있지 않습니다"},
+           Case{"activatable", [](OverlayFacts& f) { f.noActivate = false; }, "포커스를 가져갑니다"},
+           Case{"focused", [](OverlayFacts& f) { f.focused = true; }, "포커스를 가져갑니다"},
+           Case{"taskbar button", [](OverlayFacts& f) { f.toolWindow = false; }, "작업 표시줄에 나타납니다"},
+           Case{"two faults", [](OverlayFacts& f) { f.visible = false, f.topmost = false; },
+                "보이지 않습니다, 맨 위에 있지 않습니다"},
+       }) {
+    OverlayFacts facts = good;
+    c.spoil(facts);
+    EXPECT_EQ(judgeOverlay(facts, monitor), c.verdict) << c.what;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "displays.h"
 #include "durable.h"
 
 namespace qorvane {
@@ -56,9 +57,40 @@ class SelfCheckReport {
 // in the words of the report.
 std::optional<std::string> checkDurableCopy(DurableFiles& files);
 
-// The answer a working bridge gives to the self-check's command, get_displays:
-// a JSON array with at least one monitor object.
+// The bridge check. The page, loaded from the private origin, calls
+// kSelfCheckBridgeCommand through the bridge once it has loaded, then hands back
+// what it got with kSelfCheckAnswerCommand {"origin": its origin, "answer": the
+// answer as JSON text, or "error": the rejection's message}.
 inline constexpr std::string_view kSelfCheckBridgeCommand = "get_displays";
+inline constexpr std::string_view kSelfCheckAnswerCommand = "self_check_answer";
+// The start script that does this in the page (after the bridge's own scripts).
+std::string selfCheckPageScript();
+// The answer a working bridge gives to kSelfCheckBridgeCommand: a JSON array
+// with at least one monitor object.
 bool isSelfCheckBridgeAnswer(std::string_view json);
+// Judges the arguments of kSelfCheckAnswerCommand: nullopt when the page ran on
+// `origin` (such as "https://app.qorvane.example") and got a working answer;
+// otherwise why not, in the words of the report.
+std::optional<std::string> judgeSelfCheckAnswer(std::string_view argsJson, std::string_view origin);
+
+// What the program found out about its overlay window on one monitor.
+struct OverlayFacts {
+  bool layered = false;      // WS_EX_LAYERED
+  bool transparent = false;  // WS_EX_TRANSPARENT: hit-testing passes it by
+  bool topmost = false;      // WS_EX_TOPMOST
+  bool noActivate = false;   // WS_EX_NOACTIVATE
+  bool toolWindow = false;   // WS_EX_TOOLWINDOW: no taskbar button
+  bool seeThrough = false;   // its background colour is shown as see-through
+  bool visible = false;
+  bool focused = false;       // it became the foreground window
+  bool hitByPointer = false;  // the window found under the monitor's centre was the overlay
+  std::int32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0;
+};
+// The check's name for monitor `index` (0-based): "오버레이 (모니터 2, 1280×1024)".
+std::string overlayCheckName(std::size_t index, const Monitor& monitor);
+// nullopt when the overlay is shown over the whole monitor, see-through,
+// click-through, on top and without the focus; otherwise every fault found.
+std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor& monitor);
 
 }  // namespace qorvane

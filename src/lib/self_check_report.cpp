@@ -1,4 +1,4 @@
-#include "self_check.h"
+#include "self_check_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +124,76 @@ bool isSelfCheckBridgeAnswer(std::string_view json) {
     return d.is_object() && d.contains("index") && d["index"].is_number_unsigned() && d.contains("label") &&
            d["label"].is_string() && !d["label"].get_ref<const std::string&>().empty();
   });
+}
+
+}  // namespace qorvane
+
+namespace qorvane {
+
+std::string selfCheckPageScript() {
+  std::string script = R"JS((function () {
+  'use strict';
+  var report = function (args) {
+    var ipc = window.__QORVANE_IPC__;
+    if (ipc) ipc.call('%ANSWER%', args).catch(function () {});
+  };
+  window.addEventListener('load', function () {
+    var ipc = window.__QORVANE_IPC__;
+    if (!ipc) return;
+    ipc.call('%COMMAND%', {}).then(function (value) {
+      report({ origin: location.origin, answer: JSON.stringify(value) });
+    }, function (reason) {
+      report({ origin: location.origin, error: String(reason && reason.message ? reason.message : reason) });
+    });
+  });
+})();)JS";
+  for (auto [token, value] : {std::pair<std::string_view, std::string_view>{"%ANSWER%", kSelfCheckAnswerCommand},
+                              {"%COMMAND%", kSelfCheckBridgeCommand}}) {
+    script.replace(script.find(token), token.size(), value);
+  }
+  return script;
+}
+
+std::optional<std::string> judgeSelfCheckAnswer(std::string_view argsJson, std::string_view origin) {
+  if (!origin.empty() && origin.back() == '/') origin.remove_suffix(1);
+  const auto args = nlohmann::json::parse(argsJson, nullptr, false);
+  if (!args.is_object() || !args.contains("origin") || !args["origin"].is_string()) {
+    return "페이지가 알 수 없는 답을 보냈습니다";
+  }
+  const auto& from = args["origin"].get_ref<const std::string&>();
+  if (from != origin) return "페이지가 비공개 출처가 아닌 " + from + " 에서 열렸습니다";
+  if (args.contains("error")) {
+    return "명령이 거부되었습니다: " +
+           (args["error"].is_string() ? args["error"].get<std::string>() : args["error"].dump());
+  }
+  if (!args.contains("answer") || !args["answer"].is_string() ||
+      !isSelfCheckBridgeAnswer(args["answer"].get_ref<const std::string&>())) {
+    return "명령의 답이 모니터 목록이 아닙니다";
+  }
+  return std::nullopt;
+}
+
+std::string overlayCheckName(std::size_t index, const Monitor& monitor) {
+  return "오버레이 (모니터 " + std::to_string(index + 1) + ", " + std::to_string(monitor.width) + "×" +
+         std::to_string(monitor.height) + ")";
+}
+
+std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor& monitor) {
+  std::vector<std::string> faults;
+  if (!facts.visible) faults.emplace_back("보이지 않습니다");
+  if (facts.x != monitor.x || facts.y != monitor.y || facts.width != monitor.width || facts.height != monitor.height) {
+    faults.push_back("자리가 모니터와 다릅니다 (" + std::to_string(facts.x) + "," + std::to_string(facts.y) + " " +
+                     std::to_string(facts.width) + "×" + std::to_string(facts.height) + ")");
+  }
+  if (!facts.layered || !facts.seeThrough) faults.emplace_back("투명하지 않습니다");
+  if (!facts.transparent || facts.hitByPointer) faults.emplace_back("클릭이 통과하지 않습니다");
+  if (!facts.topmost) faults.emplace_back("맨 위에 있지 않습니다");
+  if (!facts.noActivate || facts.focused) faults.emplace_back("포커스를 가져갑니다");
+  if (!facts.toolWindow) faults.emplace_back("작업 표시줄에 나타납니다");
+  if (faults.empty()) return std::nullopt;
+  std::string out;
+  for (const auto& f : faults) out += (out.empty() ? "" : ", ") + f;
+  return out;
 }
 
 }  // namespace qorvane
