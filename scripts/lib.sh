@@ -14,40 +14,52 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# Runs a command with its output kept in a log and, while it runs, prints a line
-# "setup: LABEL: STATUS (N s)" every QORVANE_PROGRESS_SECONDS (5) seconds to stderr,
-# STATUS being what the function STATUS_FN prints when given the log's path (or
-# nothing). When the command fails, its whole output follows. Returns its status.
-run_with_progress() {  # $1: label, $2: status function ("" for none), rest: the command
-  local label=$1 status_fn=$2 period=${QORVANE_PROGRESS_SECONDS:-5}
-  shift 2
-  local log pid rc=0 started=$SECONDS next status
-  log=$(mktemp "${TMPDIR:-/tmp}/qorvane-setup.XXXXXX")
-  "$@" >"$log" 2>&1 </dev/null &
-  pid=$!
+# Waits for the background process PID (a child of this shell) and returns its exit
+# status. While it runs, prints a line "WHO: LABEL: STATUS (N s)" every
+# QORVANE_PROGRESS_SECONDS (5) seconds to stderr, STATUS being what the function
+# STATUS_FN prints when given LOG (or nothing), and a "…: done" line when it
+# succeeded after that long. Ctrl+C stops the process too (a background process
+# ignores it).
+wait_with_progress() {  # $1: pid, $2: who, $3: label, $4: status function ("" for none), $5: its log
+  local pid=$1 who=$2 label=$3 status_fn=$4 log=$5 period=${QORVANE_PROGRESS_SECONDS:-5}
+  local started=$SECONDS next=$((SECONDS + period)) status rc=0
   # shellcheck disable=SC2064
-  trap "kill $pid 2>/dev/null; rm -f '$log'" INT TERM
-  next=$((SECONDS + period))
+  trap "kill $pid 2>/dev/null; exit 130" INT TERM
   while kill -0 "$pid" 2>/dev/null; do
     sleep 0.2
     if ((SECONDS >= next)) && kill -0 "$pid" 2>/dev/null; then
       status=""
       if [ -n "$status_fn" ]; then status=$("$status_fn" "$log" 2>/dev/null || true); fi
-      echo "setup: $label${status:+: $status} ($((SECONDS - started)) s)" >&2
+      echo "$who: $label${status:+: $status} ($((SECONDS - started)) s)" >&2
       next=$((SECONDS + period))
     fi
   done
   wait "$pid" || rc=$?
   trap - INT TERM
+  if [ "$rc" -eq 0 ] && ((SECONDS - started >= period)); then
+    status=""
+    if [ -n "$status_fn" ]; then status=$("$status_fn" "$log" 2>/dev/null || true); fi
+    echo "$who: $label: done${status:+, $status} ($((SECONDS - started)) s)" >&2
+  fi
+  return "$rc"
+}
+
+# Runs a command of the set-up with its output kept in a log, showing its progress
+# (wait_with_progress); when it fails, its whole output follows (and is kept in
+# PROGRESS_OUTPUT). Returns its status.
+run_with_progress() {  # $1: label, $2: status function ("" for none), rest: the command
+  local label=$1 status_fn=$2
+  shift 2
+  local log pid rc=0
+  log=$(mktemp "${TMPDIR:-/tmp}/qorvane-setup.XXXXXX")
+  "$@" >"$log" 2>&1 </dev/null &
+  pid=$!
+  wait_with_progress "$pid" setup "$label" "$status_fn" "$log" || rc=$?
   PROGRESS_OUTPUT=""
   if [ "$rc" -ne 0 ]; then
     echo "setup: $label failed (exit status $rc); its output:" >&2
     cat "$log" >&2
     PROGRESS_OUTPUT=$(cat "$log")
-  elif ((SECONDS - started >= period)); then
-    status=""
-    if [ -n "$status_fn" ]; then status=$("$status_fn" "$log" 2>/dev/null || true); fi
-    echo "setup: $label: done${status:+, $status} ($((SECONDS - started)) s)" >&2
   fi
   rm -f "$log"
   return "$rc"

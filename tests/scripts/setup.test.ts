@@ -3,7 +3,7 @@
 // while apt works (lib.sh: run_with_progress, apt_status, apt_install) — here with
 // a stand-in apt-get that writes what the real one writes, at its pace.
 import { execFile, execFileSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
@@ -154,6 +154,38 @@ describe('the progress of the set-up', () => {
     const r = await withLib('run_with_progress "building" "" bash -c "echo first; echo second >&2; exit 3"', bin);
     expect(r.code).toBe(3);
     expect(r.stderr).toContain('setup: building failed (exit status 3); its output:\nfirst\nsecond');
+  });
+
+  it('Ctrl+C during a step stops the step too, not only the set-up', async () => {
+    const bin = standIns('interrupted', { update: 'exit 0', install: 'exit 0' });
+    const pidFile = join(dir, 'step.pid');
+    const child = execFile(
+      'bash',
+      ['-c', `. scripts/lib.sh && run_with_progress "waiting" "" bash -c 'echo $$ >${pidFile}; exec sleep 60'`],
+      {
+        cwd: ROOT,
+        env: { HOME: join(dir, 'home'), PATH: `${bin}:/usr/bin:/bin`, QORVANE_NODE_DIR: join(dir, 'none') },
+      },
+    );
+    const closed = new Promise<number | null>((done) => child.on('close', (code) => done(code)));
+    let step = 0;
+    for (let i = 0; i < 100 && !step; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      step = Number(existsSync(pidFile) ? readFileSync(pidFile, 'utf8') : 0);
+    }
+    expect(step).toBeGreaterThan(0);
+    child.kill('SIGINT');
+    expect(await closed).toBe(130);
+    const alive = () => {
+      try {
+        process.kill(step, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    for (let i = 0; i < 20 && alive(); i++) await new Promise((r) => setTimeout(r, 100));
+    expect(alive()).toBe(false);
   });
 
   it('apt says how many of how many packages it fetched and set up, and which one it is at', async () => {
