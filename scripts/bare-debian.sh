@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What a make command installs on a bare Debian 12, measured: a minimal system
 # (debootstrap --variant=minbase bookworm, with git, make, sudo and ca-certificates
-# added), a clone of this repository at REV in /root/qorvane, and `make TARGET` run
-# there as root in a chroot. Prints the packages and disk the run added, how long it
-# took, the longest stretch without output, and which `node` is left on PATH.
+# added), a clone of this repository at REV in /root/qorvane, and, as root in a
+# chroot, first the set-up line `make TARGET` starts with (what it installs), then
+# `make TARGET` itself (not with --setup-only). After each, prints the packages and
+# disk added, how long it took, the longest stretch without output, and which `node`
+# is left on PATH.
 #
-#   sudo scripts/bare-debian.sh [--rev REV] [--target TARGET] [--keep]
+#   sudo scripts/bare-debian.sh [--rev REV] [--target TARGET] [--setup-only] [--keep]
 #
 # REV defaults to HEAD, TARGET to run. The bare system is made once and kept as
 # build/bare/minbase.tar; each run unpacks it into build/bare/<rev>-<target> (removed
@@ -16,13 +18,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
-rev=HEAD target=run keep=0
+rev=HEAD target=run keep=0 setup_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rev) rev=$2; shift 2 ;;
     --target) target=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--rev REV] [--target TARGET] [--keep]" >&2; exit 2 ;;
+    --setup-only) setup_only=1; shift ;;
+    *) echo "usage: $0 [--rev REV] [--target TARGET] [--setup-only] [--keep]" >&2; exit 2 ;;
   esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "bare-debian: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
@@ -108,34 +111,47 @@ system_mb() { du -sxm --exclude=./root/qorvane --exclude=./var/cache/apt/archive
 packages_before=$(packages)
 mb_before=$(system_mb)
 echo "bare-debian: $short, make $target: $packages_before packages, $mb_before MB before; log $log"
+: >"$log"
 
-# The run, each line of its output passed through with the longest silence between two lines noted.
-start=$EPOCHREALTIME
-set +e
-nice in_tree bash -c "cd /root/qorvane && make $target" 2>&1 | {
-  last=${EPOCHREALTIME/./} longest=0 at=''
-  while IFS= read -r line; do
+# Runs a command in the tree under nice, its output passed through (and logged) with
+# the longest silence between two lines noted; then what it added so far.
+step() {  # $1: what it is, $2: the command (bash, in the checkout)
+  local what=$1 start=$EPOCHREALTIME status seconds
+  set +e
+  nice chroot "$tree" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "cd /root/qorvane && $2" 2>&1 | {
+    last=${EPOCHREALTIME/./} longest=0 at=''
+    while IFS= read -r line; do
+      now=${EPOCHREALTIME/./}
+      if ((now - last > longest)); then longest=$((now - last)) at=$line; fi
+      last=$now
+      printf '%s\n' "$line"
+    done
     now=${EPOCHREALTIME/./}
-    if ((now - last > longest)); then longest=$((now - last)) at=$line; fi
-    last=$now
-    printf '%s\n' "$line"
-  done
-  echo "bare-debian: longest silence $((longest / 1000000)).$((longest / 100000 % 10)) s, before the line: $at"
-} | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", b - a }')
+    if ((now - last > longest)); then longest=$((now - last)) at='(the end)'; fi
+    echo "bare-debian: $what: longest silence $((longest / 1000000)).$((longest / 100000 % 10)) s, before the line: $at"
+  } | tee -a "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", b - a }')
+  local packages_now mb_now archives_mb checkout_mb node debian_node
+  packages_now=$(packages)
+  mb_now=$(system_mb)
+  archives_mb=$(du -sxm "$tree/var/cache/apt/archives" | cut -f1)
+  checkout_mb=$(du -sxm "$tree/root/qorvane" | cut -f1)
+  node=$(in_tree bash -c 'command -v node && node --version || echo "none"' | tr '\n' ' ')
+  debian_node=$(in_tree dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' nodejs npm 2>/dev/null | awk '$1 == "ii" { print $2 }' | tr '\n' ' ')
+  {
+    echo "bare-debian: $short $what: exit $status after $((seconds / 60))m$((seconds % 60))s"
+    echo "bare-debian: packages $packages_before -> $packages_now (+$((packages_now - packages_before)))"
+    echo "bare-debian: system $mb_before MB -> $mb_now MB (+$((mb_now - mb_before)) MB; apt's archives $archives_mb MB, the checkout $checkout_mb MB besides)"
+    echo "bare-debian: node on PATH outside make: $node; Debian's nodejs/npm installed: ${debian_node:-none}"
+  } | tee -a "$log"
+  return "$status"
+}
 
-packages_after=$(packages)
-mb_after=$(system_mb)
-archives_mb=$(du -sxm "$tree/var/cache/apt/archives" | cut -f1)
-checkout_mb=$(du -sxm "$tree/root/qorvane" | cut -f1)
-node=$(in_tree bash -c 'command -v node && node --version || echo "none"' | tr '\n' ' ')
-debian_node=$(in_tree dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' nodejs npm 2>/dev/null | awk '$1 == "ii" { print $2 }' | tr '\n' ' ')
-{
-  echo "bare-debian: $short make $target: exit $status after $((seconds / 60))m$((seconds % 60))s"
-  echo "bare-debian: packages $packages_before -> $packages_after (+$((packages_after - packages_before)))"
-  echo "bare-debian: system $mb_before MB -> $mb_after MB (+$((mb_after - mb_before)) MB; apt's archives $archives_mb MB, the checkout $checkout_mb MB besides)"
-  echo "bare-debian: node on PATH outside make: $node; Debian's nodejs/npm installed: ${debian_node:-none}"
-} | tee -a "$log"
-exit "$status"
+# First the set-up that `make TARGET` starts with (what it installs), then the whole command.
+setup_line=$(in_tree bash -c "cd /root/qorvane && make -n -s $target" | grep -m1 '^scripts/setup.sh' || true)
+[ -n "$setup_line" ] || { echo "bare-debian: make $target runs no scripts/setup.sh" >&2; exit 1; }
+step "set-up of make $target ($setup_line)" "$setup_line"
+[ "$setup_only" = 1 ] || step "make $target" "make $target"
