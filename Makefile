@@ -33,8 +33,9 @@ NEEDS := $(sort $(foreach goal,$(or $(MAKECMDGOALS),all),$(NEEDS_$(goal))))
 deps:
 	@scripts/setup.sh $(NEEDS)
 
+# A line every few seconds while Vite builds the interface (lib.sh: wait_with_progress).
 web: deps
-	@npx vite build --logLevel warn
+	@. scripts/lib.sh; npx vite build --logLevel warn & wait_with_progress $$! web "building the interface" "" /dev/null
 
 build: web
 	@scripts/build.sh
