@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 #include <utility>
+
+#include "joined_threads.h"
 
 namespace qorvane {
 
@@ -51,35 +51,6 @@ int SelfCheckReport::exitStatus() const { return allPassed() ? 0 : kSelfCheckFai
 
 namespace {
 
-// Runs the keeper's writes on threads of their own and joins them all at the end,
-// so that nothing outlives the check.
-class JoiningExecutor {
- public:
-  JoiningExecutor() = default;
-  JoiningExecutor(const JoiningExecutor&) = delete;
-  JoiningExecutor& operator=(const JoiningExecutor&) = delete;
-  ~JoiningExecutor() { join(); }
-
-  DurableKeeper::Executor executor() {
-    return [this](std::function<void()> fn) {
-      std::lock_guard lock(mutex_);
-      threads_.emplace_back(std::move(fn));
-    };
-  }
-  void join() {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    for (auto& t : threads) t.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-};
-
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -94,9 +65,9 @@ std::optional<std::string> checkDurableCopy(DurableFiles& files) {
   constexpr std::uint64_t kSave = 7;
   constexpr auto kWait = std::chrono::seconds(10);
 
-  JoiningExecutor writer;
+  JoinedThreads writer;
   {
-    DurableKeeper keeper(files, writer.executor(), nowMs);
+    DurableKeeper keeper(files, writer.starter(), nowMs);
     keeper.load();
     if (keeper.copyText()) return "임시 데이터 폴더에 이미 사본이 있습니다";
     if (keeper.save({text, kSave, std::nullopt, false}) != DurableKeeper::SaveResult::Queued) {
@@ -108,7 +79,7 @@ std::optional<std::string> checkDurableCopy(DurableFiles& files) {
   const auto stored = files.read(std::string(kDocumentFile), kMaxDocumentBytes);
   if (stored.status != DurableFiles::ReadResult::Outcome::Ok) return "사본이 써지지 않았습니다";
 
-  DurableKeeper reader(files, writer.executor(), nowMs);
+  DurableKeeper reader(files, writer.starter(), nowMs);
   reader.load();
   const auto back = reader.copyText();
   if (!back) return "쓴 사본을 다시 읽지 못했습니다";

@@ -9,32 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "joined_threads.h"
+
 namespace qorvane {
 namespace {
 
-// Starts each drain on a thread of its own and joins them all at the end.
-class Threads {
- public:
-  ~Threads() { join(); }
-  SerialExecutor::Starter starter() {
-    return [this](std::function<void()> job) {
-      std::lock_guard lock(mutex_);
-      threads_.emplace_back(std::move(job));
-    };
-  }
-  void join() {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    for (auto& t : threads) t.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-};
+// Each drain starts on a thread of its own; all are joined at the end.
+using Threads = JoinedThreads;
 
 // Jobs enqueued from one thread run in that order, one at a time, off the
 // enqueuing thread, though drains start on different threads; a job that throws (now and
