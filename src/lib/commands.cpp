@@ -233,9 +233,31 @@ std::string_view commandName(CommandKind kind) {
   return {};
 }
 
-bool runsOnMainThread(CommandKind kind) {
-  return kind != CommandKind::SetOverlayEnabled && kind != CommandKind::SetOverlayDisplay &&
-         kind != CommandKind::GetDisplays && kind != CommandKind::ReadRestorePoint;
+CommandThread commandThread(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::SaveDocument:
+    case CommandKind::ListRestorePoints: return CommandThread::SaveIntake;
+    case CommandKind::SetOverlayEnabled:
+    case CommandKind::SetOverlayDisplay:
+    case CommandKind::GetDisplays:
+    case CommandKind::ReadRestorePoint: return CommandThread::Task;
+    case CommandKind::SetTrayEnabled:
+    case CommandKind::AppQuit:
+    case CommandKind::ShowReminder:
+    case CommandKind::GetAutostart:
+    case CommandKind::SetAutostart:
+    case CommandKind::SetOverlayHotkey: break;
+  }
+  return CommandThread::Main;
+}
+
+bool runsOnMainThread(CommandKind kind) { return commandThread(kind) == CommandThread::Main; }
+
+bool takenBySaveIntake(std::string_view name) {
+  for (const auto& entry : kNames) {
+    if (entry.name == name) return commandThread(entry.kind) == CommandThread::SaveIntake;
+  }
+  return false;
 }
 
 Decoded decodeCommand(std::string_view name, std::string_view argsJson) {

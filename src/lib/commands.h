@@ -71,11 +71,29 @@ struct Decoded {
 // false. read_restore_point: `id` a restore point's file name.
 Decoded decodeCommand(std::string_view name, std::string_view argsJson);
 
-// false for the three overlay commands and read_restore_point (run as tasks on
-// the worker pool); true for every other command (run at once on the receiving,
-// main thread: a save only queues its write, the restore-point list is kept in
-// memory).
+// Where a command is handled.
+enum class CommandThread {
+  // Received and run at once on the main thread.
+  Main,
+  // Received and run on the save intake, one request at a time in the order they
+  // arrived: save_document (reading a whole document takes a while, and the
+  // keeper takes the saves in order) and list_restore_points (behind the saves
+  // before it, so it lists the points they made).
+  SaveIntake,
+  // Received on the main thread, run as a task on the worker pool (the three
+  // overlay commands, which wait for window operations, and read_restore_point,
+  // which reads a file).
+  Task,
+};
+CommandThread commandThread(CommandKind kind);
+
+// Whether commandThread says Main.
 bool runsOnMainThread(CommandKind kind);
+
+// The backend's dispatch rule, by the request's name before it is decoded:
+// whether the request goes to the save intake (commandThread SaveIntake). Any
+// other name, unknown ones included, is handed to the shell on the main thread.
+bool takenBySaveIntake(std::string_view name);
 
 std::string_view commandName(CommandKind kind);
 

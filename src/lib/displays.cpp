@@ -89,4 +89,10 @@ Placement centredOn(const Monitor& monitor, std::uint32_t width, std::uint32_t h
                    clampToInt(monitor.y + offset(monitor.height, height)), width, height};
 }
 
+Placement showAgainAt(const Placement& hidden, const std::vector<Monitor>& monitors,
+                      const std::optional<Monitor>& primary) {
+  if (monitors.empty() || reachableOnMonitors(hidden, monitors)) return hidden;
+  return centredOn(primary.value_or(monitors.front()), hidden.width, hidden.height);
+}
+
 }  // namespace qorvane

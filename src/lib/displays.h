@@ -55,4 +55,11 @@ bool reachableOnMonitors(const Placement& window, const std::vector<Monitor>& mo
 // the monitor when the window is larger).
 Placement centredOn(const Monitor& monitor, std::uint32_t width, std::uint32_t height);
 
+// Where the main window, hidden at `hidden`, is shown again: the same place,
+// unless that place has left every monitor (one unplugged meanwhile); then in the
+// middle of the primary monitor, or of the first one without a primary. Where it
+// was when no monitor is known. The size is kept.
+Placement showAgainAt(const Placement& hidden, const std::vector<Monitor>& monitors,
+                      const std::optional<Monitor>& primary);
+
 }  // namespace qorvane

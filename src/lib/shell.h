@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "serial_executor.h"
 #include "state.h"
+#include "tray_menu.h"
 
 namespace qorvane {
 
@@ -24,7 +25,6 @@ struct Reply {
   std::function<void(std::string error)> error;
 };
 
-enum class TrayMenuId { Open, Quit, Other };
 enum class TrayEvent { LeftRelease, Other };
 enum class CloseDecision { Hide, Quit };
 
@@ -39,8 +39,11 @@ class Shell {
   void attachDurable(DurableKeeper* keeper) { durable_ = keeper; }
   OverlayState& overlayState() { return overlayState_; }
 
-  // [main] One request from a page of the main window. Decodes, then runs the
-  // command at once or, for the three overlay commands, starts it as a task.
+  // [main, or the save intake for the requests takenBySaveIntake sends there]
+  // One request from a page of the main window. Decodes, then runs the command
+  // at once on the calling thread or starts it as a task (commandThread says
+  // which). The save intake is one thread, so the requests it hands over arrive
+  // one at a time and in order.
   void handleCommand(std::string_view name, std::string_view argsJson, Reply reply);
 
   // [main] The overlay page may not call the shell: every request is refused.

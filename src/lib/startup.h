@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "shutdown.h"
+
 namespace qorvane {
 
 // Whether this process holds the lock on the data folder.
@@ -46,10 +48,11 @@ bool runStartupSteps(StartupSteps& steps, std::string& error);
 
 class Launch {
  public:
-  // How often a launch tries again while the instance it reached is ending or the
-  // data folder is held, and how long it waits before each try (about 5 s in all).
-  static constexpr int kMaxAttempts = 20;
+  // How long a launch waits before it tries again while the instance it reached
+  // is ending or the data folder is held, and how often it tries: the waits
+  // together outlast the worst-case end of the program it waits for.
   static constexpr int kRetryDelayMs = 250;
+  static constexpr int kMaxAttempts = static_cast<int>((kWorstCaseEnd.count() + kRetryDelayMs - 1) / kRetryDelayMs) + 1;
 
   // A launch reached this process. `lockData` is asked only for this process's
   // own launch, before anything is created.

@@ -182,22 +182,41 @@ TEST(CommandTable, NamesAndThreadsOfTheFiveCommands) {
   struct Row {
     CommandKind kind;
     const char* name;
-    bool main;
+    CommandThread thread;
   } rows[] = {
-      {K::SetTrayEnabled, "set_tray_enabled", true},
-      {K::AppQuit, "app_quit", true},
-      {K::SetOverlayEnabled, "set_overlay_enabled", false},
-      {K::SetOverlayDisplay, "set_overlay_display", false},
-      {K::GetDisplays, "get_displays", false},
+      {K::SetTrayEnabled, "set_tray_enabled", CommandThread::Main},
+      {K::AppQuit, "app_quit", CommandThread::Main},
+      {K::SetOverlayEnabled, "set_overlay_enabled", CommandThread::Task},
+      {K::SetOverlayDisplay, "set_overlay_display", CommandThread::Task},
+      {K::GetDisplays, "get_displays", CommandThread::Task},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(commandName(r.kind), r.name);
-    EXPECT_EQ(runsOnMainThread(r.kind), r.main) << r.name;
+    EXPECT_EQ(commandThread(r.kind), r.thread) << r.name;
     // Every name decodes back to its own kind.
     Decoded d = decodeCommand(r.name, R"({"enabled":true,"index":2})");
     ASSERT_TRUE(d.command.has_value()) << r.name << ": " << d.error;
     EXPECT_EQ(d.command->kind, r.kind);
   }
+}
+
+// The backend dispatches by name before decoding; the rule by name and the
+// thread of the decoded command never disagree, and runsOnMainThread is true
+// only where the command really runs on the main thread.
+TEST(CommandTable, DispatchByNameAgreesWithTheCommandsThread) {
+  for (int i = 0; i <= static_cast<int>(K::SetOverlayHotkey); ++i) {
+    const auto kind = static_cast<K>(i);
+    const std::string name(commandName(kind));
+    ASSERT_FALSE(name.empty()) << i;
+    EXPECT_EQ(takenBySaveIntake(name), commandThread(kind) == CommandThread::SaveIntake) << name;
+    EXPECT_EQ(runsOnMainThread(kind), commandThread(kind) == CommandThread::Main) << name;
+  }
+  EXPECT_TRUE(takenBySaveIntake("save_document"));
+  EXPECT_TRUE(takenBySaveIntake("list_restore_points"));
+  for (const char* other : {"read_restore_point", "Save_Document", "save_document ", "", "app_quit"}) {
+    EXPECT_FALSE(takenBySaveIntake(other)) << other;
+  }
+  EXPECT_FALSE(runsOnMainThread(K::SaveDocument));
 }
 
 }  // namespace

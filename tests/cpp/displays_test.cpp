@@ -170,5 +170,32 @@ TEST(CentredOn, KeepsTheCornerOnTheMonitor) {
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(0, 0));
 }
 
+TEST(ShowAgainAt, WhereItWasUnlessThatPlaceLeftEveryMonitor) {
+  const std::vector<Monitor> two{kMain, kLeft};
+  const Placement hiddenLeft{-1800, 50, 1180, 860};
+  struct Row {
+    const char* name;
+    Placement hidden;
+    std::vector<Monitor> monitors;
+    std::optional<Monitor> primary;
+    Placement shown;
+  } rows[] = {
+      {"still on a monitor", hiddenLeft, two, kMain, hiddenLeft},
+      {"its monitor unplugged: the primary's middle", hiddenLeft, {kMain}, kMain, {690, 290, 1180, 860}},
+      {"no primary: the first monitor's middle",
+       {5000, 50, 1180, 860},
+       {kLeft, kMain},
+       std::nullopt,
+       {-1920 + 370, 110, 1180, 860}},
+      {"no monitor known: where it was", {5000, 50, 1180, 860}, {}, std::nullopt, {5000, 50, 1180, 860}},
+  };
+  for (const Row& r : rows) {
+    const Placement p = showAgainAt(r.hidden, r.monitors, r.primary);
+    EXPECT_EQ(std::make_tuple(p.x, p.y, p.width, p.height),
+              std::make_tuple(r.shown.x, r.shown.y, r.shown.width, r.shown.height))
+        << r.name;
+  }
+}
+
 }  // namespace
 }  // namespace qorvane

@@ -18,16 +18,16 @@ TEST(DurableCommands, NamesAndThreads) {
   struct Row {
     K kind;
     const char* name;
-    bool main;
+    CommandThread thread;
     const char* args;
   } rows[] = {
-      {K::SaveDocument, "save_document", true, R"({"text":"{}","save":1})"},
-      {K::ListRestorePoints, "list_restore_points", true, "{}"},
-      {K::ReadRestorePoint, "read_restore_point", false, R"({"id":"20250114T220809123Z-daily.json"})"},
+      {K::SaveDocument, "save_document", CommandThread::SaveIntake, R"({"text":"{}","save":1})"},
+      {K::ListRestorePoints, "list_restore_points", CommandThread::SaveIntake, "{}"},
+      {K::ReadRestorePoint, "read_restore_point", CommandThread::Task, R"({"id":"20250114T220809123Z-daily.json"})"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(commandName(r.kind), r.name);
-    EXPECT_EQ(runsOnMainThread(r.kind), r.main) << r.name;
+    EXPECT_EQ(commandThread(r.kind), r.thread) << r.name;
     Decoded d = decodeCommand(r.name, r.args);
     ASSERT_TRUE(d.command) << r.name << ": " << d.error;
     EXPECT_EQ(d.command->kind, r.kind);

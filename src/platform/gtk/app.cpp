@@ -253,8 +253,7 @@ int runDesktopApplication(int argc, char** argv) {
   }
   if (program->launch.started() && program->platform) {
     // The saves received before the end reach the disk before the process ends.
-    program->platform->finishDurableWrites(5000);
-    program->platform->destroyWindows();
+    program->platform->endAfterEventLoop();
   }
   return program->launch.exitStatus(runStatus, program->platform ? program->platform->exitStatus() : 0);
 }

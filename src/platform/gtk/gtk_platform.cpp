@@ -30,9 +30,6 @@ gboolean clearTransparent(GtkWidget*, cairo_t* cr, gpointer) {
 
 using MainJob = std::function<void()>;
 
-// How long the program lives on, without windows, after a quit request.
-constexpr guint kStorageGraceMs = 1000;
-
 gboolean runMainJob(gpointer data) {
   (*static_cast<MainJob*>(data))();
   return G_SOURCE_REMOVE;
@@ -48,7 +45,7 @@ GtkPlatform::~GtkPlatform() = default;
 // ---- threads and the event loop -------------------------------------------
 
 bool GtkPlatform::postToMain(std::function<void()> fn) {
-  if (ending_.load()) return false;
+  if (end_.ending()) return false;
   // Always through the loop, even from the main thread, so a job never runs
   // inside the handler that posted it.
   GSourcePtr source(g_idle_source_new());
@@ -63,30 +60,35 @@ bool GtkPlatform::postToMain(std::function<void()> fn) {
 void GtkPlatform::runTask(std::function<void()> fn) { pool_->post(std::move(fn)); }
 
 void GtkPlatform::quit(int status) {
-  exitStatus_.store(status);
-  ending_.store(true);
-  // An open save dialog is cancelled (and its download with it), so its nested
-  // loop ends and the program with it.
-  if (activeChooser_) gtk_dialog_response(activeChooser_, GTK_RESPONSE_CANCEL);
-  if (quitting_) return;
-  quitting_ = true;
-  if (!mainWindow_ && !overlayWindow_) {
-    finishQuit();
-    return;
-  }
-  // The windows go at once; the event loop ends a moment later. The storage
-  // service writes local storage out about half a second after a change, and a
-  // value the page stored just before the quit would otherwise be lost with the
-  // process.
-  if (overlayWindow_) gtk_widget_destroy(GTK_WIDGET(overlayWindow_));
-  if (mainWindow_) gtk_widget_hide(GTK_WIDGET(mainWindow_));
-  g_timeout_add(
-      kStorageGraceMs,
-      [](gpointer self) -> gboolean {
-        static_cast<GtkPlatform*>(self)->finishQuit();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  struct Steps : EndSteps {
+    GtkPlatform& platform;
+    explicit Steps(GtkPlatform& p) : platform(p) {}
+    // An open save dialog is cancelled (and its download with it).
+    void cancelModalDialogs() override {
+      if (platform.activeChooser_) gtk_dialog_response(platform.activeChooser_, GTK_RESPONSE_CANCEL);
+    }
+    bool windowsExist() override { return platform.mainWindow_ || platform.overlayWindow_; }
+    void closeOverlay() override {
+      if (platform.overlayWindow_) gtk_widget_destroy(GTK_WIDGET(platform.overlayWindow_));
+    }
+    void hideMainWindow() override {
+      if (platform.mainWindow_) gtk_widget_hide(GTK_WIDGET(platform.mainWindow_));
+    }
+    void endEventLoopAfter(std::chrono::milliseconds delay) override {
+      if (delay.count() <= 0) {
+        platform.finishQuit();
+        return;
+      }
+      g_timeout_add(
+          static_cast<guint>(delay.count()),
+          [](gpointer self) -> gboolean {
+            static_cast<GtkPlatform*>(self)->finishQuit();
+            return G_SOURCE_REMOVE;
+          },
+          &platform);
+    }
+  } steps(*this);
+  end_.quit(status, steps);
 }
 
 void GtkPlatform::finishQuit() { g_application_quit(G_APPLICATION(app_)); }
@@ -114,7 +116,8 @@ bool GtkPlatform::createMainWindow(GdkPixbuf* icon, std::string& error) {
   // The page colour behind everything, so the window is never white before the
   // first paint.
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), "window { background-color: #0E1117; }", -1, nullptr);
+  const std::string windowCss = "window { background-color: " + pageBackgroundHex() + "; }";
+  gtk_css_provider_load_from_data(css.get(), windowCss.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
@@ -168,21 +171,15 @@ void GtkPlatform::onMainDestroyed(GtkWidget*, gpointer data) {
 void GtkPlatform::showMainWindow() {
   if (!mainWindow_) return;
   if (!gtk_widget_get_visible(GTK_WIDGET(mainWindow_)) && hiddenPosition_) {
-    // Back where it was hidden, unless that place has left every monitor (one
-    // unplugged meanwhile): then in the middle of the primary monitor.
-    int x = hiddenPosition_->first, y = hiddenPosition_->second, w = 0, h = 0;
+    int w = 0, h = 0;
     gtk_window_get_size(mainWindow_, &w, &h);
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(mainWindow_)));
-    const Placement rect{x * scale, y * scale, static_cast<std::uint32_t>(std::max(0, w * scale)),
-                         static_cast<std::uint32_t>(std::max(0, h * scale))};
-    const auto list = monitors(MonitorSource::MainWindow);
-    if (list && !list->empty() && !reachableOnMonitors(rect, *list)) {
-      const Monitor target = primaryMonitor().value_or(list->front());
-      const Placement centred = centredOn(target, rect.width, rect.height);
-      x = physicalToLogicalPosition(centred.x, scale);
-      y = physicalToLogicalPosition(centred.y, scale);
-    }
-    gtk_window_move(mainWindow_, x, y);
+    const Placement hidden{hiddenPosition_->first * scale, hiddenPosition_->second * scale,
+                           static_cast<std::uint32_t>(std::max(0, w * scale)),
+                           static_cast<std::uint32_t>(std::max(0, h * scale))};
+    const Placement shown =
+        showAgainAt(hidden, monitors(MonitorSource::MainWindow).value_or(std::vector<Monitor>{}), primaryMonitor());
+    gtk_window_move(mainWindow_, physicalToLogicalPosition(shown.x, scale), physicalToLogicalPosition(shown.y, scale));
   }
   hiddenPosition_.reset();
   gtk_widget_show(GTK_WIDGET(mainWindow_));

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "gobject_ptr.h"
+#include "page_views.h"
 #include "platform.h"
-#include "restart_limit.h"
+#include "shutdown.h"
 #include "startup_timeline.h"
 #include "worker_pool.h"
 
@@ -58,9 +59,9 @@ class GtkPlatform final : public Platform {
   // on a thread of their own. Attach before the main window is created.
   void attachDurable(DurableKeeper* keeper);
   void runDurableWrite(std::function<void()> fn);
-  // Waits (at most `timeoutMs`) until the saves received so far are decoded and
-  // written: called once the event loop has ended.
-  void finishDurableWrites(unsigned timeoutMs);
+  // Once the event loop has ended: the saves received reach the disk, then the
+  // windows go (finishAfterEventLoop).
+  void endAfterEventLoop();
 
   // Start-up steps; each returns false with a description on failure.
   bool createWebContext(std::string& error);
@@ -68,12 +69,8 @@ class GtkPlatform final : public Platform {
   // Routes close requests of the main window to the shell.
   void attachCloseHandler();
 
-  // At the end of the program: answers the page requests still waiting with an
-  // error, then destroys the windows.
-  void destroyWindows();
-
-  int exitStatus() const { return exitStatus_.load(); }
-  bool ending() const { return ending_.load(); }
+  int exitStatus() const { return end_.status(); }
+  bool ending() const { return end_.ending(); }
 
   GtkWindow* mainWindow() const { return mainWindow_; }
   WebKitWebView* mainView() const { return mainView_; }
@@ -131,6 +128,9 @@ class GtkPlatform final : public Platform {
   static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer);
   static void onSchemeRequest(WebKitURISchemeRequest*, gpointer);
   void finishQuit();
+  // At the end of the program: answers the page requests still waiting with an
+  // error, then destroys the windows.
+  void destroyWindows();
   // Answers (json) or fails (error) the waiting request `id`; main thread.
   void settleReply(std::uint64_t id, const std::string* json, const std::string* error);
   void refreshDurableScript(WebKitWebView* view);
@@ -146,8 +146,7 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<WorkerPool> saveIntake_;
   std::unique_ptr<WorkerPool> durableWriter_;
   UserScriptPtr durableScript_;  // in the main view's content manager
-  std::atomic<bool> ending_{false};
-  std::atomic<int> exitStatus_{0};
+  ProgramEnd end_;
 
   GObjectPtr<WebKitWebContext> context_;
   GtkWindow* mainWindow_ = nullptr;
@@ -158,7 +157,6 @@ class GtkPlatform final : public Platform {
   // The save dialog of a download while it runs (it runs a nested event loop,
   // which has to end before the program can).
   GtkDialog* activeChooser_ = nullptr;
-  bool quitting_ = false;
   bool monitorsChangePending_ = false;
   // Where the main window was when it was hidden, to show it there again.
   std::optional<std::pair<int, int>> hiddenPosition_;
@@ -172,8 +170,7 @@ class GtkPlatform final : public Platform {
     GtkPlatform* platform;
     bool overlay;
     // Reloads of the view's page after its web process died.
-    RestartLimit restarts{};
-    bool reloadPending = false;
+    CrashReloads reloads{};
   };
   void reloadAfterCrash(ViewTag& tag);
   bool startHidden_ = false;

@@ -1,17 +1,13 @@
 #include "tray.h"
 
-#include "app_info.h"
+#include "shell_texts.h"
+#include "tray_menu.h"
 
 namespace qorvane::gtk {
 
 namespace {
 
-constexpr char kOpenText[] = "열기";
-constexpr char kQuitText[] = "종료";
 constexpr char kMenuIdKey[] = "qorvane-menu-id";
-// Ids of the entries in the exported menu (0 is its root).
-constexpr int kOpenEntry = 1;
-constexpr int kQuitEntry = 2;
 
 // Whether a StatusNotifierItem host is registered on the session bus. Never
 // starts a service and waits at most half a second.
@@ -28,8 +24,8 @@ bool statusNotifierHostPresent() {
   return g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner.get());
 }
 
-GtkWidget* menuItem(const char* text, TrayMenuId id) {
-  GtkWidget* item = gtk_menu_item_new_with_label(text);
+GtkWidget* menuItem(std::string_view text, TrayMenuId id) {
+  GtkWidget* item = gtk_menu_item_new_with_label(std::string(text).c_str());
   if (!item) return nullptr;
   g_object_set_data(G_OBJECT(item), kMenuIdKey, GINT_TO_POINTER(static_cast<int>(id) + 1));
   gtk_widget_show(item);
@@ -47,31 +43,29 @@ std::unique_ptr<Tray> Tray::create(Shell& shell, GdkPixbuf* icon, std::string& e
     return nullptr;
   }
   tray->menu_ = ownWidget(menu);
-  tray->openItem_ = menuItem(kOpenText, TrayMenuId::Open);
-  tray->quitItem_ = menuItem(kQuitText, TrayMenuId::Quit);
-  if (!tray->openItem_ || !tray->quitItem_) {
-    error = "the tray menu could not be created";
-    return nullptr;
+  std::vector<StatusNotifierItem::MenuEntry> exported;
+  for (const TrayMenuEntry& entry : kTrayMenu) {
+    GtkWidget* item = menuItem(entry.label, entry.id);
+    if (!item) {
+      error = "the tray menu could not be created";
+      return nullptr;
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    g_signal_connect(item, "activate", G_CALLBACK(onMenuActivate), tray.get());
+    if (entry.id == TrayMenuId::Open) tray->openItem_ = item;
+    if (entry.id == TrayMenuId::Quit) tray->quitItem_ = item;
+    exported.push_back({entry.number, std::string(entry.label)});
   }
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), tray->openItem_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), tray->quitItem_);
-  g_signal_connect(tray->openItem_, "activate", G_CALLBACK(onMenuActivate), tray.get());
-  g_signal_connect(tray->quitItem_, "activate", G_CALLBACK(onMenuActivate), tray.get());
 
   // The item on the session bus. It follows the watcher on its own; while no
   // host shows it, the legacy icon stands in (and hides again once one does).
   Tray* self = tray.get();
   StatusNotifierItem::Handlers handlers;
   handlers.activate = [self] { self->shell_.onTrayEvent(TrayEvent::LeftRelease); };
-  handlers.menuEntry = [self](int id) {
-    self->shell_.onTrayMenu(id == kOpenEntry   ? TrayMenuId::Open
-                            : id == kQuitEntry ? TrayMenuId::Quit
-                                               : TrayMenuId::Other);
-  };
+  handlers.menuEntry = [self](int number) { self->shell_.onTrayMenu(trayMenuIdOf(number)); };
   handlers.contextMenu = [self](int x, int y) { self->popupMenuAt(x, y); };
   handlers.hostChanged = [self](bool shown) { self->showStatusIcon(!shown); };
-  tray->item_ = StatusNotifierItem::create(icon, std::string(kProductName),
-                                           {{kOpenEntry, kOpenText}, {kQuitEntry, kQuitText}}, std::move(handlers));
+  tray->item_ = StatusNotifierItem::create(icon, std::string(kShellTitle), std::move(exported), std::move(handlers));
 
   // At start the host is asked directly, so a desktop with one never sees the
   // legacy icon come and go.
@@ -88,7 +82,7 @@ bool Tray::showStatusIcon(bool visible) {
     if (!visible) return true;
     statusIcon_.reset(icon_ ? gtk_status_icon_new_from_pixbuf(icon_.get()) : gtk_status_icon_new());
     if (!statusIcon_) return false;
-    const std::string title(kProductName);
+    const std::string title(kShellTitle);
     gtk_status_icon_set_tooltip_text(statusIcon_.get(), title.c_str());
     gtk_status_icon_set_title(statusIcon_.get(), title.c_str());
     gtk_status_icon_set_name(statusIcon_.get(), "qorvane");

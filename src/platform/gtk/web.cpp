@@ -3,19 +3,18 @@
 // services a page asks for (message boxes, saving a download).
 #include <libsoup/soup.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
 #include <string_view>
 
 #include "app_info.h"
 #include "assets.h"
+#include "commands.h"
 #include "durable.h"
 #include "gtk_platform.h"
 #include "own_paths.h"
+#include "page_views.h"
 #include "shell.h"
+#include "shell_texts.h"
 #include "ui_gl.h"
 #include "web_rules.h"
 
@@ -235,13 +234,8 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), ipc.get());
   if (!overlay) {
-    // The page paints no background until its script marks it as the main page
-    // (the overlay window's page must stay see-through from its first frame); the
-    // main window shows the page colour from the first frame on all the same.
-    char css[64];
-    std::snprintf(css, sizeof css, "html{background:#%02X%02X%02X!important}", kBackgroundRgb[0], kBackgroundRgb[1],
-                  kBackgroundRgb[2]);
-    UserStyleSheetPtr sheet(webkit_user_style_sheet_new(css, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    const std::string css = mainPageBackgroundStyle();
+    UserStyleSheetPtr sheet(webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                         WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr));
     webkit_user_content_manager_add_style_sheet(content.get(), sheet.get());
   }
@@ -274,15 +268,14 @@ WebKitWebView* GtkPlatform::createView(bool overlay, WebKitWebView* related) {
 // ---- death of the web process ---------------------------------------------------------
 
 // The web process of the pages died (a crash, or killed for want of memory): the
-// views stay blank until their pages load again. The document is safe in
-// storage, so the page is simply loaded again, a few times a minute at most.
+// views stay blank until their pages load again, as CrashReloads allows.
 void GtkPlatform::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* tag = static_cast<ViewTag*>(data);
   GtkPlatform* self = tag->platform;
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->ending() || tag->reloadPending) return;
-  const auto delay = tag->restarts.delayBeforeRestart(RestartLimit::Clock::now());
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
-  tag->reloadPending = true;
+  const auto delay = tag->reloads.processDied(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API, self->ending(),
+                                              RestartLimit::Clock::now());
+  if (!delay) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*delay).count();
   if (ms <= 0) {
     self->reloadAfterCrash(*tag);
     return;
@@ -298,8 +291,7 @@ void GtkPlatform::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermina
 }
 
 void GtkPlatform::reloadAfterCrash(ViewTag& tag) {
-  tag.reloadPending = false;
-  if (ending()) return;
+  if (!tag.reloads.reloadDue(ending())) return;
   WebKitWebView* view = tag.overlay ? overlayView_ : mainView_;
   if (view) webkit_web_view_load_uri(view, std::string(kStartUrl).c_str());
 }
@@ -307,8 +299,6 @@ void GtkPlatform::reloadAfterCrash(ViewTag& tag) {
 namespace {
 
 constexpr const char* kMalformedRequest = "malformed request: expected {\"name\": text, \"args\": object}";
-
-bool takenBySaveIntake(std::string_view name) { return name == "save_document" || name == "list_restore_points"; }
 
 }  // namespace
 
@@ -384,14 +374,16 @@ gboolean GtkPlatform::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* 
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!uri || !isAllowedNavigation(uri)) {
+  auto* self = static_cast<GtkPlatform*>(data);
+  const NavigationDecision navigation = decideNavigation(
+      uri ? uri : "",
+      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::NewWindow : NavigationKind::Load,
+      view == self->mainView_ ? PageView::Main : PageView::Overlay);
+  if (!navigation.allow) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  // A (re)load of the main page gets the newest durable copy, not the one of the
-  // program's start.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-    static_cast<GtkPlatform*>(data)->refreshDurableScript(view);
+  if (navigation.refreshDurableScript) self->refreshDurableScript(view);
   return FALSE;
 }
 
@@ -414,26 +406,16 @@ void GtkPlatform::refreshDurableScript(WebKitWebView* view) {
   webkit_user_content_manager_add_script(content, durableScript_.get());
 }
 
-void GtkPlatform::finishDurableWrites(unsigned timeoutMs) {
-  if (!durable_ || !saveIntake_) return;
-  struct Marker {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool reached = false;
-  };
-  auto marker = std::make_shared<Marker>();
-  saveIntake_->post([marker] {
-    std::lock_guard lock(marker->mutex);
-    marker->reached = true;
-    marker->cv.notify_all();
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  {
-    std::unique_lock lock(marker->mutex);
-    if (!marker->cv.wait_until(lock, deadline, [&] { return marker->reached; })) return;
-  }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  durable_->waitIdle(std::max(left, std::chrono::milliseconds(0)));
+void GtkPlatform::endAfterEventLoop() {
+  struct Steps : AfterLoopSteps {
+    GtkPlatform& platform;
+    explicit Steps(GtkPlatform& p) : platform(p) {}
+    void postBehindReceivedSaves(std::function<void()> marker) override {
+      platform.saveIntake_->post(std::move(marker));
+    }
+    void destroyWindows() override { platform.destroyWindows(); }
+  } steps(*this);
+  finishAfterEventLoop(steps, saveIntake_ ? durable_ : nullptr);
 }
 
 // ---- message boxes ----------------------------------------------------------------
@@ -455,7 +437,7 @@ gboolean GtkPlatform::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* di
       type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
       type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
       webkit_script_dialog_get_message(dialog));
-  gtk_window_set_title(GTK_WINDOW(box), std::string(kProductName).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), std::string(kShellTitle).c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   // The page waits until the box is answered; the event loop keeps running.
   attachOwned(box, kDialogRunKey, std::make_unique<DialogRun>(dialog));
@@ -474,14 +456,17 @@ gboolean GtkPlatform::onDecideDestination(WebKitDownload* download, gchar* sugge
   auto* self = static_cast<GtkPlatform*>(data);
   WebKitWebView* view = webkit_download_get_web_view(download);
   GtkWindow* parent = view ? toplevelOf(GTK_WIDGET(view)) : self->mainWindow_;
-  GtkWidget* chooser = gtk_file_chooser_dialog_new("파일 저장", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "취소",
-                                                   GTK_RESPONSE_CANCEL, "저장", GTK_RESPONSE_ACCEPT, nullptr);
+  const std::string title(kSaveDialogTitle), cancel(kSaveDialogCancel), accept(kSaveDialogAccept);
+  GtkWidget* chooser = gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, cancel.c_str(),
+                                                   GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder ? folder : g_get_home_dir());
-  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested && *suggested ? suggested : "download");
+  const std::string fallbackName(kSaveDialogFallbackName);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
+                                    suggested && *suggested ? suggested : fallbackName.c_str());
 
   self->activeChooser_ = GTK_DIALOG(chooser);
   const gint response = self->ending() ? GTK_RESPONSE_CANCEL : gtk_dialog_run(GTK_DIALOG(chooser));

@@ -1,0 +1,58 @@
+// The rules of the two views (the main window's page and the overlay's) that are
+// the same for every backend: what a navigation may do, when a page whose web
+// process died is loaded again, and the colour shown before the page paints.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "restart_limit.h"
+
+namespace qorvane {
+
+enum class PageView { Main, Overlay };
+enum class NavigationKind {
+  Load,       // the view itself goes to the address (a load, reload or link)
+  NewWindow,  // the page asks for a new window
+};
+
+struct NavigationDecision {
+  bool allow = false;
+  // Before the page loads, its start-up script with the durable copy is made
+  // afresh from the keeper's newest copy, not the one of the program's start.
+  bool refreshDurableScript = false;
+};
+
+// Only addresses isAllowedNavigation accepts are followed; every load of a page
+// of the private origin in the main view refreshes the durable copy's script.
+NavigationDecision decideNavigation(std::string_view uri, NavigationKind kind, PageView view);
+
+// The reloads of one view's page after its web process died (a crash, or killed
+// for want of memory): the document is safe in storage, so the page is loaded
+// again, as often as RestartLimit allows. Main thread only.
+class CrashReloads {
+ public:
+  // The web process died at `now`. nullopt: nothing to do (the program ended it
+  // itself, the program is ending, or a reload is already due); otherwise how
+  // long to wait before the reload (zero: at once), then call reloadDue.
+  std::optional<RestartLimit::Clock::duration> processDied(bool endedByProgram, bool programEnding,
+                                                           RestartLimit::Clock::time_point now);
+  // The wait is over: whether to load the page now (not once the program is
+  // ending).
+  bool reloadDue(bool programEnding);
+
+ private:
+  RestartLimit limit_;
+  bool pending_ = false;
+};
+
+// The page colour (kBackgroundRgb) as "#RRGGBB", upper case.
+std::string pageBackgroundHex();
+// The style sheet the main view gets before the page's own: the page paints no
+// background until its script marks it as the main page (the overlay's page must
+// stay see-through from its first frame), yet the main window shows the page
+// colour from the first frame on.
+std::string mainPageBackgroundStyle();
+
+}  // namespace qorvane

@@ -1,0 +1,94 @@
+#include "page_views.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app_info.h"
+
+namespace qorvane {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(DecideNavigation, FollowsOnlyTheOriginAndRefreshesTheCopyOnMainPageLoads) {
+  using K = NavigationKind;
+  using V = PageView;
+  struct Row {
+    const char* uri;
+    K kind;
+    V view;
+    bool allow;
+    bool refresh;
+  } rows[] = {
+      {"qorvane://app/index.html", K::Load, V::Main, true, true},
+      {"qorvane://app/", K::Load, V::Main, true, true},
+      {"qorvane://app/index.html", K::Load, V::Overlay, true, false},
+      {"qorvane://app/index.html", K::NewWindow, V::Main, true, false},
+      {"blob:qorvane://app/5f1c", K::Load, V::Main, true, false},  // the backup export, a download
+      {"https://example.com/", K::Load, V::Main, false, false},
+      {"qorvane://other/index.html", K::Load, V::Main, false, false},
+      {"file:///etc/passwd", K::NewWindow, V::Overlay, false, false},
+      {"", K::Load, V::Main, false, false},
+  };
+  for (const Row& r : rows) {
+    const NavigationDecision d = decideNavigation(r.uri, r.kind, r.view);
+    EXPECT_EQ(d.allow, r.allow) << r.uri;
+    EXPECT_EQ(d.refreshDurableScript, r.refresh) << r.uri;
+  }
+}
+
+TEST(CrashReloads, OneReloadAtATimeNoneWhileEndingAndAtMostThreeAMinute) {
+  const RestartLimit::Clock::time_point t0{seconds(500)};
+  struct Death {
+    int at;
+    bool byProgram;
+    bool ending;
+    std::optional<int> delay;  // nullopt: ignored
+    bool reloadWhenDue;        // what reloadDue answers (asked only when a delay was given)
+    bool endingWhenDue;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Death> deaths;
+  } cases[] = {
+      {"a crash reloads at once", {{0, false, false, 0, true, false}}},
+      {"ended by the program itself", {{0, true, false, std::nullopt, false, false}}},
+      {"while the program ends", {{0, false, true, std::nullopt, false, false}}},
+      {"the program began to end during the wait", {{0, false, false, 0, false, true}}},
+      {"the fourth death in a minute waits",
+       {{0, false, false, 0, true, false},
+        {1, false, false, 0, true, false},
+        {2, false, false, 0, true, false},
+        {3, false, false, 57, true, false}}},
+  };
+  for (const Case& c : cases) {
+    CrashReloads reloads;
+    for (const Death& d : c.deaths) {
+      const auto delay = reloads.processDied(d.byProgram, d.ending, t0 + seconds(d.at));
+      ASSERT_EQ(delay.has_value(), d.delay.has_value()) << c.name << " at " << d.at;
+      if (!delay) continue;
+      EXPECT_EQ(*delay, RestartLimit::Clock::duration(seconds(*d.delay))) << c.name << " at " << d.at;
+      EXPECT_EQ(reloads.reloadDue(d.endingWhenDue), d.reloadWhenDue) << c.name << " at " << d.at;
+    }
+  }
+}
+
+TEST(CrashReloads, ASecondDeathWhileAReloadIsDueIsIgnored) {
+  CrashReloads reloads;
+  const RestartLimit::Clock::time_point t0{seconds(10)};
+  ASSERT_TRUE(reloads.processDied(false, false, t0));
+  EXPECT_FALSE(reloads.processDied(false, false, t0 + seconds(1)));
+  EXPECT_TRUE(reloads.reloadDue(false));
+  EXPECT_FALSE(reloads.reloadDue(false));  // nothing due any more
+  EXPECT_TRUE(reloads.processDied(false, false, t0 + seconds(2)));
+}
+
+TEST(PageBackground, OneColourForTheWindowAndThePage) {
+  EXPECT_EQ(pageBackgroundHex(), "#0E1117");
+  EXPECT_EQ(mainPageBackgroundStyle(), "html{background:#0E1117!important}");
+  EXPECT_EQ(std::stoi(pageBackgroundHex().substr(1, 2), nullptr, 16), kBackgroundRgb[0]);
+}
+
+}  // namespace
+}  // namespace qorvane
