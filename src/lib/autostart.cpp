@@ -48,6 +48,19 @@ std::optional<std::string> autostartEntry(std::string_view executable) {
   return text;
 }
 
+std::optional<std::string> runCommand(std::string_view executable) {
+  const bool drivePath =
+      executable.size() >= 3 &&
+      ((executable[0] >= 'A' && executable[0] <= 'Z') || (executable[0] >= 'a' && executable[0] <= 'z')) &&
+      executable[1] == ':' && executable[2] == '\\';
+  const bool sharePath = executable.size() >= 3 && executable.substr(0, 2) == "\\\\" && executable[2] != '\\';
+  if (!drivePath && !sharePath) return std::nullopt;
+  for (char c : executable) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+  }
+  return "\"" + std::string(executable) + "\" " + std::string(kBackgroundArgument);
+}
+
 StartOptions parseStartArguments(const std::vector<std::string>& argv) {
   StartOptions options;
   for (std::size_t i = 1; i < argv.size(); ++i) {

@@ -1,5 +1,5 @@
-// Starting with the desktop session: the XDG autostart entry and the start-up
-// arguments that say how the program was started.
+// Starting with the desktop session: the XDG autostart entry, the Windows Run
+// value and the start-up arguments that say how the program was started.
 #pragma once
 
 #include <optional>
@@ -20,6 +20,16 @@ std::string autostartPath(std::string_view configHome);
 // nullopt when the path cannot be written into an entry (empty, relative, or
 // holding a line break or a NUL).
 std::optional<std::string> autostartEntry(std::string_view executable);
+
+// The name of the program's value under the current user's
+// Software\Microsoft\Windows\CurrentVersion\Run key.
+inline constexpr std::string_view kRunValueName = "Qorvane";
+
+// The command line the Run value holds: the program's path in double quotes,
+// then kBackgroundArgument. nullopt when the path cannot stand in one: not an
+// absolute Windows path (a drive letter, or a share: \\server\share\…), or
+// holding a double quote (it would end the quoted path) or a control character.
+std::optional<std::string> runCommand(std::string_view executable);
 
 // How this start was asked for, from the program's own arguments (argv[0] first).
 struct StartOptions {

@@ -73,6 +73,46 @@ std::string formatHotkey(const Hotkey& hotkey) {
   return out + hotkey.key;
 }
 
+std::optional<WindowsHotkey> windowsHotkey(const Hotkey& hotkey) {
+  // Virtual-key codes of the named keys (VK_SPACE … VK_PAUSE).
+  struct Named {
+    std::string_view key;
+    unsigned code;
+  };
+  constexpr std::array<Named, 12> kNamedCodes{{
+      {"Space", 0x20},
+      {"Insert", 0x2D},
+      {"Delete", 0x2E},
+      {"Home", 0x24},
+      {"End", 0x23},
+      {"PageUp", 0x21},
+      {"PageDown", 0x22},
+      {"Up", 0x26},
+      {"Down", 0x28},
+      {"Left", 0x25},
+      {"Right", 0x27},
+      {"Pause", 0x13},
+  }};
+  const std::string_view key = hotkey.key;
+  WindowsHotkey out;
+  if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
+    out.virtualKey = static_cast<unsigned char>(key[0]);  // letters and digits are their own codes
+  } else if (isFunctionKey(key)) {
+    out.virtualKey = 0x70 + static_cast<unsigned>(std::stoi(std::string(key.substr(1)))) - 1;  // VK_F1 …
+  } else {
+    for (const auto& named : kNamedCodes) {
+      if (named.key == key) out.virtualKey = named.code;
+    }
+    if (out.virtualKey == 0) return std::nullopt;
+  }
+  out.modifiers = kWinModNoRepeat;
+  if (hotkey.ctrl) out.modifiers |= kWinModControl;
+  if (hotkey.alt) out.modifiers |= kWinModAlt;
+  if (hotkey.shift) out.modifiers |= kWinModShift;
+  if (hotkey.super) out.modifiers |= kWinModWin;
+  return out;
+}
+
 std::string_view hotkeyStatusName(HotkeyStatus status) {
   switch (status) {
     case HotkeyStatus::Ok: return "ok";

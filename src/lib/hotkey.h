@@ -29,6 +29,21 @@ std::optional<Hotkey> parseHotkey(std::string_view text);
 // The stored form of a combination.
 std::string formatHotkey(const Hotkey& hotkey);
 
+// The combination as Windows' RegisterHotKey takes it: the MOD_ bits (with
+// MOD_NOREPEAT, so a held key is one press) and the virtual-key code.
+inline constexpr unsigned kWinModAlt = 0x0001;
+inline constexpr unsigned kWinModControl = 0x0002;
+inline constexpr unsigned kWinModShift = 0x0004;
+inline constexpr unsigned kWinModWin = 0x0008;
+inline constexpr unsigned kWinModNoRepeat = 0x4000;
+struct WindowsHotkey {
+  unsigned modifiers = 0;
+  unsigned virtualKey = 0;
+  bool operator==(const WindowsHotkey&) const = default;
+};
+// nullopt for a key outside the stored form's keys.
+std::optional<WindowsHotkey> windowsHotkey(const Hotkey& hotkey);
+
 // What grabbing the combination came to; the page shows it to the user.
 enum class HotkeyStatus { Ok, Off, Taken, Unavailable };
 

@@ -56,6 +56,68 @@ TEST(Hotkey, ReadsOnlyTheStoredForm) {
   EXPECT_EQ(*key, (Hotkey{true, false, true, false, "F10"}));
 }
 
+TEST(Hotkey, WindowsCodesForEveryKindOfKey) {
+  constexpr unsigned kCtrl = kWinModControl | kWinModNoRepeat;
+  struct Row {
+    const char* text;
+    unsigned modifiers;
+    unsigned virtualKey;
+  } rows[] = {
+      {"Ctrl+Shift+F10", kCtrl | kWinModShift, 0x79},
+      {"F1", kWinModNoRepeat, 0x70},
+      {"Shift+F24", kWinModShift | kWinModNoRepeat, 0x87},
+      {"Alt+A", kWinModAlt | kWinModNoRepeat, 'A'},
+      {"Ctrl+Z", kCtrl, 'Z'},
+      {"Super+0", kWinModWin | kWinModNoRepeat, '0'},
+      {"Ctrl+9", kCtrl, '9'},
+      {"Ctrl+Alt+Shift+Super+Delete", kCtrl | kWinModAlt | kWinModShift | kWinModWin, 0x2E},
+      {"Ctrl+Space", kCtrl, 0x20},
+      {"Ctrl+Insert", kCtrl, 0x2D},
+      {"Ctrl+Home", kCtrl, 0x24},
+      {"Ctrl+End", kCtrl, 0x23},
+      {"Ctrl+PageUp", kCtrl, 0x21},
+      {"Ctrl+PageDown", kCtrl, 0x22},
+      {"Ctrl+Up", kCtrl, 0x26},
+      {"Ctrl+Down", kCtrl, 0x28},
+      {"Ctrl+Left", kCtrl, 0x25},
+      {"Ctrl+Right", kCtrl, 0x27},
+      {"Ctrl+Pause", kCtrl, 0x13},
+  };
+  for (const auto& r : rows) {
+    auto parsed = parseHotkey(r.text);
+    ASSERT_TRUE(parsed) << r.text;
+    auto codes = windowsHotkey(*parsed);
+    ASSERT_TRUE(codes) << r.text;
+    EXPECT_EQ(*codes, (WindowsHotkey{r.modifiers, r.virtualKey})) << r.text;
+  }
+  // A combination made by hand with a key the stored form does not have.
+  for (const char* key : {"", "a", "F25", "F0", "Escape", "AB"}) {
+    EXPECT_FALSE(windowsHotkey(Hotkey{true, false, false, false, key})) << '"' << key << '"';
+  }
+}
+
+TEST(Autostart, RunValueQuotesTheProgramPath) {
+  struct Row {
+    const char* path;
+    const char* command;
+  } rows[] = {
+      {R"(C:\Program Files\Qorvane\Qorvane.exe)", R"("C:\Program Files\Qorvane\Qorvane.exe" --background)"},
+      {R"(d:\q.exe)", R"("d:\q.exe" --background)"},
+      {"C:\\사용자\\게임 도구\\Qorvane.exe", "\"C:\\사용자\\게임 도구\\Qorvane.exe\" --background"},
+      {R"(\\server\tools\Qorvane.exe)", R"("\\server\tools\Qorvane.exe" --background)"},
+      {R"(C:\100% & more\q.exe)", R"("C:\100% & more\q.exe" --background)"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(runCommand(r.path), std::optional<std::string>(r.command)) << r.path;
+  }
+  for (std::string bad : {std::string(""), std::string("Qorvane.exe"), std::string(R"(C:Qorvane.exe)"),
+                          std::string(R"(\Qorvane.exe)"), std::string(R"(\\\x.exe)"), std::string("/usr/bin/qorvane"),
+                          std::string(R"(C:\a"b\q.exe)"), std::string("C:\\a\nb.exe"), std::string("C:\\a\tb.exe"),
+                          std::string("C:\\a\0b.exe", 10), std::string("1:\\q.exe")}) {
+    EXPECT_FALSE(runCommand(bad)) << bad;
+  }
+}
+
 TEST(Autostart, EntryRunsThisProgramInTheBackground) {
   EXPECT_EQ(autostartPath("/home/a/.config"), "/home/a/.config/autostart/com.qet.homework.desktop");
   auto entry = autostartEntry("/usr/bin/qorvane");
