@@ -100,6 +100,9 @@ for suite in "${suites[@]}"; do
       # The core and its unit tests cross-compiled for Windows, run under Wine.
       scripts/windows-core.sh 2>&1 | tee "$RESULTS/windows.log"
       count_ctest windows "$RESULTS/windows.log" "${PIPESTATUS[0]}"
+      # The backend's Win32 units (tray, overlay window, monitors, overlay key,
+      # start with Windows) under Wine on a private X desktop with a real panel.
+      run_vitest windows vitest.windows.config.ts
       ;;
     sanitize)
       # Every C++ unit test under AddressSanitizer and UndefinedBehaviorSanitizer;

@@ -1,0 +1,151 @@
+// The overlay window and the monitor list of the Windows backend
+// (src/platform/win32/overlay_window.cpp, monitors.cpp) under Wine on an X
+// server with two monitors: a 1920×1080 primary and a 1280×1024 one at its right.
+// The window has the click-through, topmost, no-activate and tool-window styles,
+// takes the second monitor's rectangle, and showing it leaves the focus with
+// the window that had it.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Desktop, sleep, waitFor } from '../desktop/harness';
+import { layouts, plugSecond, unplugSecond } from '../desktop/monitors';
+import { Probe, Wine } from './wine';
+
+// The extended and plain window styles (winuser.h).
+const WS_EX = { TOPMOST: 0x8, TRANSPARENT: 0x20, TOOLWINDOW: 0x80, LAYERED: 0x80000, NOACTIVATE: 0x8000000, APPWINDOW: 0x40000 };
+const WS = { POPUP: 0x80000000, CAPTION: 0xc00000, THICKFRAME: 0x40000, VISIBLE: 0x10000000 };
+
+interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+interface OverlayInfo {
+  exStyle: number;
+  style: number;
+  visible: boolean;
+  foreground: boolean;
+  rect: Rect;
+  xid: number;
+}
+const has = (value: number, bit: number) => (value & bit) >>> 0 === bit >>> 0;
+
+describe('the overlay window under Wine on two monitors', () => {
+  let desktop: Desktop;
+  let wine: Wine;
+  let probe: Probe;
+  const [first, second] = layouts.hd;
+
+  beforeAll(async () => {
+    desktop = await Desktop.start({ xorg: true });
+    await plugSecond(desktop);
+    wine = await Wine.start(desktop);
+    probe = await Probe.start(wine);
+  });
+
+  afterAll(async () => {
+    await probe?.stop();
+    await wine?.close();
+    await desktop?.close();
+  });
+
+  it('lists both monitors in physical pixels with their scale, the primary marked', async () => {
+    // Wine 8 has no per-monitor v2 and runs every program per-monitor aware: the
+    // set-up falls back and reports what holds.
+    const dpi = await probe.request<{ enabled: string; now: string }>('dpi');
+    expect(['per-monitor-v2', 'per-monitor']).toContain(dpi.enabled);
+    expect(dpi.now).toBe(dpi.enabled === 'per-monitor-v2' ? 'per-monitor-v2' : 'per-monitor');
+    const monitors = await probe.request<(Rect & { name: string; scale: number; primary: boolean })[]>('monitors');
+    expect(monitors.map(({ x, y, width, height, primary, scale }) => ({ x, y, width, height, primary, scale }))).toEqual([
+      { x: first.x, y: first.y, width: first.width, height: first.height, primary: true, scale: 1 },
+      { x: second.x, y: second.y, width: second.width, height: second.height, primary: false, scale: 1 },
+    ]);
+    expect(monitors.map((m) => m.name)).toEqual(['\\\\.\\DISPLAY1', '\\\\.\\DISPLAY2']);
+  });
+
+  it('is created hidden with the overlay styles', async () => {
+    expect(await probe.request('overlay')).toBe(true);
+    const info = await probe.request<OverlayInfo>('overlay-info');
+    for (const bit of [WS_EX.LAYERED, WS_EX.TRANSPARENT, WS_EX.TOPMOST, WS_EX.NOACTIVATE, WS_EX.TOOLWINDOW]) {
+      expect(has(info.exStyle, bit), `extended style ${bit.toString(16)} of ${info.exStyle.toString(16)}`).toBe(true);
+    }
+    expect(has(info.exStyle, WS_EX.APPWINDOW)).toBe(false); // it would bring back the taskbar button
+    expect(has(info.style, WS.POPUP)).toBe(true);
+    expect(info.style & (WS.CAPTION | WS.THICKFRAME)).toBe(0);
+    expect(info.visible).toBe(false);
+  });
+
+  it('shows on the second monitor without taking the focus from the window that has it', async () => {
+    // The game the overlay sits over, holding the focus on the second monitor.
+    const game = await probe.request<{ xid: number }>(
+      'game',
+      String(second.x),
+      String(second.y),
+      String(second.width),
+      String(second.height),
+    );
+    await waitFor('the game window to be active', async () => (await probe.request<{ game: boolean }>('foreground')).game);
+    const active = () =>
+      desktop.x('xprop', ['-root', '_NET_ACTIVE_WINDOW']).then((out) => parseInt(/0x[0-9a-f]+/i.exec(out)?.[0] ?? '0', 16));
+    await waitFor('the window manager to activate the game', async () => (await active()) === game.xid);
+
+    expect(await probe.request('overlay-place', '1')).toEqual({ x: second.x, y: second.y, width: second.width, height: second.height });
+    await probe.request('overlay-click-through');
+    await probe.request('overlay-show');
+    const info = await waitFor('the overlay to be shown', async () => {
+      const i = await probe.request<OverlayInfo>('overlay-info');
+      return i.visible ? i : undefined;
+    });
+    expect(info.rect).toEqual({ x: second.x, y: second.y, width: second.width, height: second.height });
+    expect(has(info.exStyle, WS_EX.TRANSPARENT) && has(info.exStyle, WS_EX.LAYERED)).toBe(true);
+
+    // The X window lands on the second monitor's rectangle, above the others.
+    await waitFor('the overlay on the screen', async () => {
+      const g = await desktop.geometry(info.xid);
+      return g.viewable && g.x === second.x && g.y === second.y && g.width === second.width && g.height === second.height;
+    });
+    const state = await desktop.x('xprop', ['-id', String(info.xid), '_NET_WM_STATE']);
+    expect(state).toContain('_NET_WM_STATE_ABOVE');
+    expect(state).toContain('_NET_WM_STATE_SKIP_TASKBAR');
+
+    // A click on the overlay reaches the game beneath it.
+    const from = probe.events.length;
+    const [cx, cy] = [second.x + 300, second.y + 200];
+    await desktop.x('xdotool', ['mousemove', String(cx), String(cy), 'click', '1']);
+    await probe.waitEvent('game-click', (f) => f[0] === String(cx) && f[1] === String(cy), 20_000, from);
+
+    await sleep(500);
+    expect(info.foreground).toBe(false);
+    expect(await probe.request('foreground')).toEqual({ game: true, overlay: false });
+    expect(await active()).toBe(game.xid);
+  });
+
+  it('hides and shows again, and closes', async () => {
+    await probe.request('overlay-hide');
+    expect((await probe.request<OverlayInfo>('overlay-info')).visible).toBe(false);
+    await probe.request('overlay-show');
+    expect((await probe.request<OverlayInfo>('overlay-info')).visible).toBe(true);
+    expect(await probe.request('foreground')).toEqual({ game: true, overlay: false });
+    await probe.request('overlay-close');
+    await expect(probe.request('overlay-info')).rejects.toThrow('no overlay window');
+  });
+
+  it('sees a monitor taken away and plugged in again, and hears the change', async () => {
+    // Wine follows the X server's monitors but sends no WM_DISPLAYCHANGE: the probe
+    // broadcasts it to every top-level window, as Windows does.
+    expect(await probe.request('watch-monitors')).toBe(true);
+    await sleep(500);
+    expect(probe.seen('monitors-changed')).toEqual([]);
+    let from = probe.events.length;
+    await unplugSecond(desktop);
+    await waitFor('one monitor', async () => (await probe.request<Rect[]>('monitors')).length === 1);
+    expect((await probe.request<Rect[]>('monitors')).map((m) => m.width)).toEqual([first.width]);
+    await probe.request('display-change');
+    await probe.waitEvent('monitors-changed', (f) => f[0] === '1', 20_000, from);
+    from = probe.events.length;
+    await plugSecond(desktop);
+    await waitFor('two monitors', async () => (await probe.request<Rect[]>('monitors')).length === 2);
+    await probe.request('display-change');
+    await probe.waitEvent('monitors-changed', (f) => f[0] === '2', 20_000, from);
+    expect((await probe.request<Rect[]>('monitors')).map((m) => m.width)).toEqual([first.width, second.width]);
+  });
+});
