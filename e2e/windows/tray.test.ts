@@ -9,6 +9,18 @@ import { Desktop, sleep, waitFor } from '../desktop/harness';
 import { FIRST_ICON, Panel } from '../desktop/panel';
 import { Probe, Wine } from './wine';
 
+/** Wine's own windows on the screen (explorer.exe draws the balloons), mapped, with their places. */
+async function explorerWindows(desktop: Desktop) {
+  const tree = await desktop.x('xwininfo', ['-root', '-children']);
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) .*\("explorer\.exe" "explorer\.exe"\)/gim)].map((m) => parseInt(m[1], 16));
+  const shown = [];
+  for (const id of ids) {
+    const g = await desktop.geometry(id).catch(() => undefined);
+    if (g?.viewable) shown.push({ id, ...g });
+  }
+  return shown;
+}
+
 interface MenuItem {
   label: string;
   rect: { x: number; y: number; width: number; height: number };
@@ -89,6 +101,32 @@ describe('the tray icon under Wine', () => {
       ),
     );
     expect(probe.events.slice(before).filter((e) => e[0] === 'menu')).toEqual([['menu', chosen]]);
+  });
+
+  it('shows a reminder as a balloon by the icon', async () => {
+    const before = new Set((await explorerWindows(desktop)).map((w) => w.id));
+    expect(await probe.request('balloon', 'reminder-daily', '오늘 숙제 초기화까지 30분', '아직 안 한 숙제가 있어요')).toBe(true);
+    const balloon = await waitFor('the balloon', async () => (await explorerWindows(desktop)).find((w) => !before.has(w.id)));
+    // Next to the icon at the panel's left end, below the panel.
+    expect(balloon.x).toBeLessThan(FIRST_ICON.x + 200);
+    expect(balloon.y).toBeLessThan(FIRST_ICON.y + FIRST_ICON.height + 50);
+    expect(balloon.width).toBeGreaterThan(50);
+  });
+
+  // Events Wine's tray never sends, as Windows sends them to the icon's window:
+  // only a balloon click and a keyboard selection are reported (a mouse click's
+  // NIN_SELECT follows its WM_LBUTTONUP, which is already reported).
+  it.each([
+    ['balloon-click', [['balloon-click']]],
+    ['key-select', [['tray', 'left-release']]],
+    ['select', []],
+    ['left-double', []],
+    ['mouse-move', []],
+    ['balloon-timeout', []],
+  ])('the icon event %s reports %j', async (name, reported) => {
+    const before = probe.events.length;
+    expect(await probe.request('icon-event', name)).toBe(true);
+    expect(probe.events.slice(before)).toEqual(reported);
   });
 
   it('comes back when the taskbar starts again ("TaskbarCreated")', async () => {

@@ -200,6 +200,22 @@ class Probe {
       }
       return removed;
     }
+    if (request == "icon-event") {
+      // An event of the icon as the taskbar sends it, for those Wine never sends.
+      if (!tray_) throw std::runtime_error("no tray");
+      const std::string& name = arg(args, 0);
+      WORD code = 0;
+      if (name == "balloon-click") code = NIN_BALLOONUSERCLICK;
+      else if (name == "balloon-timeout") code = NIN_BALLOONTIMEOUT;
+      else if (name == "select") code = NIN_SELECT;
+      else if (name == "key-select") code = NIN_KEYSELECT;
+      else if (name == "mouse-move") code = WM_MOUSEMOVE;
+      else if (name == "left-double") code = WM_LBUTTONDBLCLK;
+      else throw std::runtime_error("unknown icon event " + name);
+      SendMessageW(tray_->window(), win32::Tray::kCallbackMessage, MAKEWPARAM(16, 16),
+                   MAKELPARAM(code, win32::Tray::kIconId));
+      return true;
+    }
     if (request == "balloon") {
       if (!balloon_) throw std::runtime_error("no tray");
       return balloon_->show(arg(args, 0), arg(args, 1), arg(args, 2));

@@ -4,16 +4,12 @@
 
 #include "hidden_window.h"
 #include "shell_texts.h"
+#include "tray_menu.h"
 #include "wide_text.h"
 
 namespace qorvane::win32 {
 
 namespace {
-
-// The icon's callback message to its window.
-constexpr UINT kIconMessage = WM_APP + 1;
-constexpr UINT_PTR kOpenCommand = 1;
-constexpr UINT_PTR kQuitCommand = 2;
 
 NOTIFYICONDATAW baseData(HWND window) {
   NOTIFYICONDATAW data{};
@@ -33,7 +29,7 @@ std::unique_ptr<Tray> Tray::create(HICON icon, Handlers handlers, std::string& e
   Tray* self = tray.get();
   tray->window_ = HiddenWindow::create(L"QorvaneTray",
                                        [self](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-                                         if (message == kIconMessage) {
+                                         if (message == kCallbackMessage) {
                                            self->onIconMessage(wParam, lParam);
                                            return 0;
                                          }
@@ -63,14 +59,18 @@ Tray::~Tray() {
   Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
-std::vector<std::string> Tray::menuLabels() { return {std::string(kTrayOpenText), std::string(kTrayQuitText)}; }
+std::vector<std::string> Tray::menuLabels() {
+  std::vector<std::string> labels;
+  for (const auto& entry : kTrayMenu) labels.emplace_back(entry.label);
+  return labels;
+}
 
 HWND Tray::window() const { return window_->handle(); }
 
 bool Tray::add() {
   NOTIFYICONDATAW data = baseData(window_->handle());
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
-  data.uCallbackMessage = kIconMessage;
+  data.uCallbackMessage = kCallbackMessage;
   data.hIcon = icon_;
   const std::wstring tip = truncated(widen(kShellTitle), ARRAYSIZE(data.szTip) - 1);
   tip.copy(data.szTip, tip.size());
@@ -108,22 +108,20 @@ void Tray::onIconMessage(WPARAM wParam, LPARAM lParam) {
 void Tray::openMenu(int x, int y) {
   const HMENU menu = CreatePopupMenu();
   if (!menu) return;
-  const std::wstring open = widen(kTrayOpenText);
-  const std::wstring quit = widen(kTrayQuitText);
-  AppendMenuW(menu, MF_STRING, kOpenCommand, open.c_str());
-  AppendMenuW(menu, MF_STRING, kQuitCommand, quit.c_str());
+  // Each entry's command is its number in the menu (never 0, which means none chosen).
+  for (const auto& entry : kTrayMenu) {
+    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.number), widen(entry.label).c_str());
+  }
   const HWND hwnd = window_->handle();
   // The menu closes when the user clicks elsewhere only if its window is in front.
   SetForegroundWindow(hwnd);
   const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
                      (GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
-  const UINT_PTR chosen = static_cast<UINT_PTR>(TrackPopupMenuEx(menu, flags, x, y, hwnd, nullptr));
+  const int chosen = static_cast<int>(TrackPopupMenuEx(menu, flags, x, y, hwnd, nullptr));
   PostMessageW(hwnd, WM_NULL, 0, 0);
   DestroyMenu(menu);
-  auto onMenu = handlers_.onMenu;
-  if (!onMenu) return;
-  if (chosen == kOpenCommand) onMenu(TrayMenuId::Open);
-  if (chosen == kQuitCommand) onMenu(TrayMenuId::Quit);
+  const TrayMenuId id = trayMenuIdOf(chosen);
+  if (auto onMenu = handlers_.onMenu; onMenu && id != TrayMenuId::Other) onMenu(id);
 }
 
 }  // namespace qorvane::win32

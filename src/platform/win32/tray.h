@@ -41,9 +41,11 @@ class Tray {
   // window, id and size are filled in here. For the balloon of notify.h.
   bool modify(NOTIFYICONDATAW& data) const;
 
-  // The window that receives the icon's messages, and the icon's id.
+  // The window that receives the icon's messages, the icon's id, and the
+  // message the icon's events come in (version 4: the event in LOWORD(lParam)).
   HWND window() const;
   static constexpr UINT kIconId = 1;
+  static constexpr UINT kCallbackMessage = WM_APP + 1;
 
  private:
   Tray() = default;
