@@ -15,6 +15,11 @@ inline constexpr std::string_view kAppId = "com.qet.homework";
 inline constexpr std::string_view kScheme = "qorvane";
 inline constexpr std::string_view kHost = "app";
 inline constexpr std::string_view kStartUrl = "qorvane://app/index.html";
+// The Windows program's private origin: WebView2 serves the pages from a fixed
+// https host (".example" never resolves; https makes the page a secure context).
+// Local storage is tied to it as well: never change it once released.
+inline constexpr std::string_view kWindowsOrigin = "https://app.qorvane.example/";
+inline constexpr std::string_view kWindowsStartUrl = "https://app.qorvane.example/index.html";
 
 // Name of the data directory below the XDG data home (~/.local/share/qorvane).
 inline constexpr std::string_view kDataDirName = "qorvane";

@@ -22,17 +22,27 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-bool isPrivateOriginRequest(std::string_view uri) {
-  const std::string prefix = originPrefix();
-  // "qorvane://app" without a path is the root of the origin too.
-  if (uri.size() + 1 == prefix.size() && prefix.compare(0, uri.size(), uri) == 0) return true;
-  return startsWith(uri, prefix);
+bool isOriginRequest(std::string_view origin, std::string_view uri) {
+  // The origin without its closing "/" is the root of the origin too.
+  if (uri.size() + 1 == origin.size() && origin.compare(0, uri.size(), uri) == 0) return true;
+  return startsWith(uri, origin);
 }
 
-bool isAllowedNavigation(std::string_view uri) {
-  if (isPrivateOriginRequest(uri)) return true;
-  return startsWith(uri, "blob:" + originPrefix());
+bool isAllowedNavigationOn(std::string_view origin, std::string_view uri) {
+  if (isOriginRequest(origin, uri)) return true;
+  return startsWith(uri, "blob:" + std::string(origin));
 }
+
+std::optional<std::string> originRequestPath(std::string_view origin, std::string_view uri) {
+  if (!isOriginRequest(origin, uri)) return std::nullopt;
+  std::string_view rest = uri.size() < origin.size() ? std::string_view() : uri.substr(origin.size());
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  return "/" + std::string(rest);
+}
+
+bool isPrivateOriginRequest(std::string_view uri) { return isOriginRequest(originPrefix(), uri); }
+
+bool isAllowedNavigation(std::string_view uri) { return isAllowedNavigationOn(originPrefix(), uri); }
 
 namespace {
 

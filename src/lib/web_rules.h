@@ -25,6 +25,14 @@ bool isAllowedNavigation(std::string_view uri);
 // Whether a page-server request belongs to the private origin (scheme and host).
 bool isPrivateOriginRequest(std::string_view uri);
 
+// The same two rules for an origin given as "<scheme>://<host>/" (the Windows
+// program serves its pages from kWindowsOrigin).
+bool isOriginRequest(std::string_view origin, std::string_view uri);
+bool isAllowedNavigationOn(std::string_view origin, std::string_view uri);
+// The path of a request on `origin` ("/" and what follows, without the query and
+// the fragment), as serveAsset takes it; nullopt when `uri` is not on `origin`.
+std::optional<std::string> originRequestPath(std::string_view origin, std::string_view uri);
+
 // One command request as the page posts it: {"name": text, "args": value}.
 struct PageRequest {
   std::string name;

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "app_info.h"
+
 namespace qorvane {
 namespace {
 
@@ -68,6 +70,39 @@ TEST(PrivateOriginRequest, BlobAddressesAreNotPageServerRequests) {
   EXPECT_FALSE(isPrivateOriginRequest("blob:qorvane://app/x"));
   EXPECT_FALSE(isPrivateOriginRequest("qorvane://appx/favicon.svg"));
 }
+
+// The Windows program's https origin: the same rules, and the path the page
+// server looks up.
+struct WindowsOriginCase {
+  const char* uri;
+  bool allowed;
+  std::optional<std::string> path;  // nullopt: not a page-server request
+};
+
+class WindowsOriginTest : public ::testing::TestWithParam<WindowsOriginCase> {};
+
+TEST_P(WindowsOriginTest, NavigationAndRequestPath) {
+  const auto& c = GetParam();
+  EXPECT_EQ(isAllowedNavigationOn(kWindowsOrigin, c.uri), c.allowed) << c.uri;
+  EXPECT_EQ(originRequestPath(kWindowsOrigin, c.uri), c.path) << c.uri;
+  EXPECT_EQ(isOriginRequest(kWindowsOrigin, c.uri), c.path.has_value()) << c.uri;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, WindowsOriginTest,
+    ::testing::Values(WindowsOriginCase{"https://app.qorvane.example/index.html", true, "/index.html"},
+                      WindowsOriginCase{"https://app.qorvane.example/", true, "/"},
+                      WindowsOriginCase{"https://app.qorvane.example", true, "/"},
+                      WindowsOriginCase{"https://app.qorvane.example/assets/x.js?v=1#a", true, "/assets/x.js"},
+                      WindowsOriginCase{"https://app.qorvane.example/index.html#overlay", true, "/index.html"},
+                      WindowsOriginCase{"blob:https://app.qorvane.example/6f1c2f1e", true, std::nullopt},
+                      WindowsOriginCase{"https://app.qorvane.example.evil/", false, std::nullopt},
+                      WindowsOriginCase{"https://app.qorvane.examplex/", false, std::nullopt},
+                      WindowsOriginCase{"http://app.qorvane.example/index.html", false, std::nullopt},
+                      WindowsOriginCase{"qorvane://app/index.html", false, std::nullopt},
+                      WindowsOriginCase{"blob:https://example.com/abc", false, std::nullopt},
+                      WindowsOriginCase{"about:blank", false, std::nullopt},
+                      WindowsOriginCase{"", false, std::nullopt}));
 
 struct RequestCase {
   const char* body;
