@@ -4,7 +4,7 @@ BUILD := build/cmake
 # The Node.js the set-up fetched when the machine's own is too old comes first.
 export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
-.PHONY: all deps web build run test test-lint test-cpp test-windows test-sanitize test-unit test-scripts test-browser test-desktop test-package \
+.PHONY: all deps web build windows run test test-lint test-cpp test-windows test-sanitize test-unit test-scripts test-browser test-desktop test-package \
 	format bench fuzz package clean
 
 all: build
@@ -20,6 +20,7 @@ NEEDS_test := build run desktop browser lint windows package
 NEEDS_test-lint := lint
 NEEDS_test-cpp := build
 NEEDS_test-windows := windows run desktop
+NEEDS_windows := windows
 NEEDS_test-sanitize := build
 NEEDS_test-browser := browser
 NEEDS_test-desktop := build run desktop
@@ -57,7 +58,10 @@ test-browser test-sanitize: web
 test-cpp test-desktop test-package: build
 	@scripts/test.sh $(subst test-,,$@)
 
-# The Windows cross-build of the core needs only the interface build.
+# The Windows program and its tests need only the interface build.
+windows: web
+	@scripts/windows-core.sh build
+
 test-windows: web
 	@scripts/test.sh windows
 

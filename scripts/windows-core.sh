@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Cross-compiles the platform-free core (src/lib), the asset build tool and their
-# unit tests (tests/cpp) for 64-bit Windows with mingw-w64, and runs the tests
-# under Wine without a display. Prints ctest's output (its "N tests failed out of
-# M" line is what scripts/test.sh counts); the build's own log is build/windows.log.
+# Cross-compiles the Windows program (src/platform/win32 on the core), the asset
+# build tool and the unit tests for 64-bit Windows with mingw-w64, and runs the
+# tests under Wine on a private X server (Xvfb). Prints ctest's output (its "N
+# tests failed out of M" line is what scripts/test.sh counts); the build's own log
+# is build/windows.log.
+#
+#   scripts/windows-core.sh          build everything and run the tests
+#   scripts/windows-core.sh build    build the two programs only (`make windows`):
+#                                    build/windows/bin/Qorvane.exe beside its
+#                                    WebView2Loader.dll, and Qorvane-testable.exe
 #
 #   build/windows-sysroot/  Windows builds of GoogleTest (from /usr/src/googletest)
 #                           and brotli (Debian's source package), nlohmann linked in;
 #                           prepared once, kept while the compiler and versions match
-#   build/windows/          the cross-build (QORVANE_BACKEND=none)
+#   build/nuget/            the WebView2 SDK (NuGet's Microsoft.Web.WebView2 at the
+#                           version of scripts/webview2-sdk.csproj), fetched once
+#   build/windows/          the cross-build (QORVANE_BACKEND=win32)
 #   build/wine/             the Wine prefix and the HOME of every Wine run
 #
-# Needs build/web (`make web`). Network only on the first run, for brotli's source.
+# Needs build/web (`make web`) and the dotnet client. Network only on the first run,
+# for brotli's source and the SDK.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 SYSROOT=$ROOT/build/windows-sysroot
 BUILD=$ROOT/build/windows
 WINE_DIR=$ROOT/build/wine
+NUGET=$ROOT/build/nuget
+MODE=${1:-test}
 TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
 LOG=$ROOT/build/windows.log
 JOBS=${JOBS:-$(nproc)}
@@ -119,6 +130,25 @@ EOF
 fi
 
 # ---------------------------------------------------------------------------
+# The WebView2 SDK, restored by the dotnet client from a project that only
+# downloads it; once there, nothing is fetched again.
+sdk_version=$(sed -n 's/.*Include="Microsoft.Web.WebView2" Version="\[\([0-9.]*\)\]".*/\1/p' scripts/webview2-sdk.csproj)
+[ -n "$sdk_version" ] || fail "scripts/webview2-sdk.csproj names no WebView2 version"
+SDK_DIR=$NUGET/microsoft.web.webview2/$sdk_version
+if [ ! -f "$SDK_DIR/build/native/include/WebView2.h" ] || [ ! -f "$SDK_DIR/build/native/x64/WebView2Loader.dll" ]; then
+  command -v dotnet >/dev/null || fail "the dotnet client is needed once, to fetch the WebView2 SDK"
+  echo "windows: fetching the WebView2 SDK $sdk_version" >&2
+  restore=$ROOT/build/webview2-sdk
+  rm -rf "$restore"
+  mkdir -p "$restore"
+  cp scripts/webview2-sdk.csproj "$restore/"
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
+    dotnet restore "$restore/webview2-sdk.csproj" --packages "$NUGET" >>"$LOG" 2>&1 ||
+    fail "fetching the WebView2 SDK failed (is the network reachable?)"
+  [ -f "$SDK_DIR/build/native/include/WebView2.h" ] || fail "the WebView2 SDK has no build/native/include/WebView2.h"
+fi
+
+# ---------------------------------------------------------------------------
 # Wine: a private prefix and home, no display, no menu entries or add-on
 # installers. Its background processes are started first with their output
 # closed: started by a test, they would hold ctest's pipes open after it ends.
@@ -136,13 +166,22 @@ wine cmd /c exit >>"$LOG" 2>&1 </dev/null || fail "Wine could not start (prefix 
 
 # ---------------------------------------------------------------------------
 # The cross-build: the core, the build tool (run under Wine to make the asset
-# table) and the unit tests.
+# table), the programs and the unit tests. A tree configured for another backend
+# or SDK is configured again.
+if ! grep -qx "WEBVIEW2_SDK_DIR:PATH=$SDK_DIR" "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  rm -f "$BUILD/CMakeCache.txt"
+fi
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DQORVANE_WINDOWS_SYSROOT="$SYSROOT" \
-    -DQORVANE_BACKEND=none -DCMAKE_BUILD_TYPE=Release >>"$LOG" 2>&1 || {
+    -DQORVANE_BACKEND=win32 -DWEBVIEW2_SDK_DIR="$SDK_DIR" -DCMAKE_BUILD_TYPE=Release >>"$LOG" 2>&1 || {
     rm -f "$BUILD/CMakeCache.txt"
     fail "configuring the Windows build failed"
   }
+fi
+if [ "$MODE" = build ]; then
+  cmake --build "$BUILD" -j "$JOBS" --target Qorvane Qorvane-testable >>"$LOG" 2>&1 || fail "the Windows build failed"
+  echo "windows: built $BUILD/bin/Qorvane.exe" >&2
+  exit 0
 fi
 cmake --build "$BUILD" -j "$JOBS" >>"$LOG" 2>&1 || fail "the Windows build failed"
 

@@ -1,0 +1,211 @@
+// The testable build's web engine: views without pages, driven by the test seam.
+// When QORVANE_TEST_PIPE names a pipe, the program answers on \\.\pipe\<name>
+// one JSON request per connection with one JSON answer:
+//
+//   {"op": "page", "window": "main"|"overlay", "body": <request text>}
+//       the page of that window posts the request; the answer is
+//       {"ok": true, "settled": true|false, "value": <answer text>}
+//   {"op": "view", "window": "main"|"overlay"}
+//       {"ok": true, "exists": bool, "url": <last address>, "scripts": [<start scripts>],
+//        "durable": <durable copy script>, "visible": bool}
+//   {"op": "fail", "window": "main"|"overlay"}
+//       the view's web process fails; answered at once
+#ifndef QORVANE_TEST_SEAM
+#error "the stand-in engine belongs to the testable build only"
+#endif
+
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "web_engine.h"
+
+namespace qorvane::win32 {
+
+namespace {
+
+using nlohmann::json;
+
+class StandInEngine;
+
+class StandInView final : public WebView {
+ public:
+  StandInView(StandInEngine& engine, bool overlay, ViewOptions options, WebViewEvents events);
+  ~StandInView() override;
+
+  void navigate(const std::string& url) override {
+    std::lock_guard lock(mutex_);
+    url_ = url;
+  }
+  void setDurableScript(const std::string& script) override {
+    std::lock_guard lock(mutex_);
+    durable_ = script;
+  }
+  void settle(std::uint64_t id, bool ok, const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    answers_[id] = std::make_pair(ok, text);
+    answered_.notify_all();
+  }
+  void runScript(const std::string&) override {}
+  void setBounds(const RECT&) override {}
+  void setVisible(bool visible) override {
+    std::lock_guard lock(mutex_);
+    visible_ = visible;
+  }
+  void focus() override {}
+  void reload() override {}
+  void close() override {}
+
+  // Seam side: the page posts `body`; waits for its answer.
+  json request(const PostToMain& post, const std::string& body) {
+    std::uint64_t id;
+    {
+      std::lock_guard lock(mutex_);
+      id = ++lastId_;
+    }
+    WebViewEvents* events = &events_;
+    if (!post([events, id, body] {
+          if (events->request) events->request(id, body);
+        })) {
+      return {{"ok", false}, {"error", "the program is ending"}};
+    }
+    std::unique_lock lock(mutex_);
+    const bool got = answered_.wait_for(lock, std::chrono::seconds(20), [&] { return answers_.count(id) > 0; });
+    if (!got) return {{"ok", true}, {"settled", false}};
+    auto answer = answers_[id];
+    answers_.erase(id);
+    return {{"ok", true}, {"settled", answer.first}, {"value", answer.second}};
+  }
+  json describe() {
+    std::lock_guard lock(mutex_);
+    return {{"ok", true},          {"exists", true},      {"url", url_},        {"scripts", options_.startScripts},
+            {"durable", durable_}, {"visible", visible_}, {"overlay", overlay_}};
+  }
+  void fail(const PostToMain& post) {
+    WebViewEvents* events = &events_;
+    post([events] {
+      if (events->processFailed) events->processFailed();
+    });
+  }
+
+ private:
+  StandInEngine& engine_;
+  bool overlay_;
+  ViewOptions options_;
+  WebViewEvents events_;
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::map<std::uint64_t, std::pair<bool, std::string>> answers_;
+  std::uint64_t lastId_ = 0;
+  std::string url_;
+  std::string durable_;
+  bool visible_ = true;
+};
+
+class StandInEngine final : public WebEngine {
+ public:
+  explicit StandInEngine(PostToMain post) : post_(std::move(post)) {}
+
+  EngineStart start(const std::wstring&, std::string&) override {
+    wchar_t name[256];
+    const DWORD n = GetEnvironmentVariableW(L"QORVANE_TEST_PIPE", name, 256);
+    if (n > 0 && n < 256) {
+      pipe_ = L"\\\\.\\pipe\\" + std::wstring(name, n);
+      std::thread([this] { serve(); }).detach();  // lives as long as the process
+    }
+    return EngineStart::Ok;
+  }
+  std::unique_ptr<WebView> createView(HWND, const ViewOptions& options, WebViewEvents events, std::string&) override {
+    return std::make_unique<StandInView>(*this, options.overlay, options, std::move(events));
+  }
+  unsigned shutdownGraceMs() const override { return 0; }
+
+  void attach(bool overlay, StandInView* view) {
+    std::lock_guard lock(mutex_);
+    (overlay ? overlay_ : main_) = view;
+  }
+  void detach(StandInView* view) {
+    std::lock_guard lock(mutex_);
+    if (main_ == view) main_ = nullptr;
+    if (overlay_ == view) overlay_ = nullptr;
+  }
+
+ private:
+  json handle(const json& request) {
+    const std::string op = request.value("op", "");
+    const bool overlay = request.value("window", "main") == "overlay";
+    // The views are looked up under the lock; a page request waits for its answer
+    // without it (the tests never close a window while one is pending).
+    std::unique_lock lock(mutex_);
+    StandInView* view = overlay ? overlay_ : main_;
+    if (op == "view") return view ? view->describe() : json{{"ok", true}, {"exists", false}};
+    if (!view) return {{"ok", false}, {"error", "no such window"}};
+    if (op == "page") {
+      lock.unlock();
+      return view->request(post_, request.value("body", ""));
+    }
+    if (op == "fail") {
+      view->fail(post_);
+      return {{"ok", true}};
+    }
+    return {{"ok", false}, {"error", "unknown op"}};
+  }
+
+  void serve() {
+    for (;;) {
+      HANDLE pipe =
+          CreateNamedPipeW(pipe_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                           1 << 16, 1 << 16, 0, nullptr);
+      if (pipe == INVALID_HANDLE_VALUE) return;
+      if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+          DWORD got = 0;
+          const BOOL done = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
+          text.append(buffer, got);
+          if (done || GetLastError() != ERROR_MORE_DATA) break;
+        }
+        json answer;
+        try {
+          answer = handle(json::parse(text));
+        } catch (const std::exception& e) {
+          answer = {{"ok", false}, {"error", e.what()}};
+        }
+        const std::string out = answer.dump(-1, ' ', false, json::error_handler_t::replace);
+        DWORD written = 0;
+        WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+        FlushFileBuffers(pipe);
+        DisconnectNamedPipe(pipe);
+      }
+      CloseHandle(pipe);
+    }
+  }
+
+  PostToMain post_;
+  std::wstring pipe_;
+  std::mutex mutex_;
+  StandInView* main_ = nullptr;
+  StandInView* overlay_ = nullptr;
+};
+
+StandInView::StandInView(StandInEngine& engine, bool overlay, ViewOptions options, WebViewEvents events)
+    : engine_(engine), overlay_(overlay), options_(std::move(options)), events_(std::move(events)) {
+  engine_.attach(overlay_, this);
+}
+
+StandInView::~StandInView() { engine_.detach(this); }
+
+}  // namespace
+
+std::unique_ptr<WebEngine> makeStandInEngine(PostToMain post) {
+  return std::make_unique<StandInEngine>(std::move(post));
+}
+
+}  // namespace qorvane::win32

@@ -1,0 +1,77 @@
+// The web engine of the Windows program behind a small interface: WebView2 in
+// the release program, a stand-in without pages in the testable build, so that
+// everything around the engine (windows, single instance, the bridge's routing,
+// the durable copy) runs where WebView2 cannot, under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorvane::win32 {
+
+// What a view reports to the program, always on the main thread.
+struct WebViewEvents {
+  // The page posted request number `id` with `body` (the bridge's request text);
+  // it came from the private origin (the engine drops every other sender).
+  std::function<void(std::uint64_t id, std::string body)> request;
+  // The page's web process failed; the view is blank until it loads again.
+  std::function<void()> processFailed;
+  // The main page starts loading (a reload included): the moment to refresh the
+  // start-up script that carries the durable copy.
+  std::function<void()> navigationStarting;
+};
+
+struct ViewOptions {
+  bool overlay = false;                   // transparent background, never focused
+  bool developerTools = false;            // only the testable build allows them
+  std::vector<std::string> startScripts;  // run at document creation, in order
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  virtual void navigate(const std::string& url) = 0;
+  // Replaces the script that carries the durable copy (run at document creation
+  // after the view's other start scripts).
+  virtual void setDurableScript(const std::string& script) = 0;
+  // Answers request `id`: `ok` with the result's JSON text, else an error text.
+  virtual void settle(std::uint64_t id, bool ok, const std::string& text) = 0;
+  // Runs a script in the page, its result unused.
+  virtual void runScript(const std::string& script) = 0;
+  virtual void setBounds(const RECT& bounds) = 0;
+  virtual void setVisible(bool visible) = 0;
+  virtual void focus() = 0;
+  virtual void reload() = 0;
+  virtual void close() = 0;
+};
+
+enum class EngineStart { Ok, LoaderMissing, RuntimeMissing, Failed };
+
+class WebEngine {
+ public:
+  virtual ~WebEngine() = default;
+  // Creates the engine's environment with its user data folder; waits for it,
+  // pumping messages. `error` describes a failure.
+  virtual EngineStart start(const std::wstring& userDataFolder, std::string& error) = 0;
+  // A view filling `parent`'s client area, loading nothing yet; waits for it,
+  // pumping messages. nullptr with `error` on failure.
+  virtual std::unique_ptr<WebView> createView(HWND parent, const ViewOptions& options, WebViewEvents events,
+                                              std::string& error) = 0;
+  // How long the end of the program waits for the engine's processes to write
+  // out what the pages stored.
+  virtual unsigned shutdownGraceMs() const = 0;
+};
+
+// The engines; `post` runs a job on the main thread (false once the program ends).
+using PostToMain = std::function<bool(std::function<void()>)>;
+std::unique_ptr<WebEngine> makeWebView2Engine(PostToMain post);
+#ifdef QORVANE_TEST_SEAM
+std::unique_ptr<WebEngine> makeStandInEngine(PostToMain post);
+#endif
+
+}  // namespace qorvane::win32

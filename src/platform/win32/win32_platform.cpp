@@ -1,0 +1,494 @@
+#include "win32_platform.h"
+
+#include <chrono>
+#include <utility>
+
+#include "app_info.h"
+#include "shell.h"
+#include "web_rules.h"
+#include "wide.h"
+
+namespace qorvane::win32 {
+
+namespace {
+
+constexpr UINT kRunQueued = WM_APP + 1;
+constexpr UINT_PTR kQuitTimer = 1;
+constexpr UINT_PTR kReloadMainTimer = 2;
+constexpr UINT_PTR kReloadOverlayTimer = 3;
+constexpr wchar_t kMainClass[] = L"QorvaneMainWindow";
+constexpr wchar_t kOverlayClass[] = L"QorvaneOverlayWindow";
+constexpr const char* kMalformedRequest = "malformed request: expected {\"name\": text, \"args\": object}";
+
+bool takenBySaveIntake(std::string_view name) { return name == "save_document" || name == "list_restore_points"; }
+
+template <typename T>
+T* selfOf(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    return self;
+  }
+  return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The outer size of a window whose client area is `width` x `height` logical
+// pixels at `dpi`.
+SIZE outerSize(int width, int height, UINT dpi, DWORD style, DWORD exStyle) {
+  RECT rect{0, 0, MulDiv(width, static_cast<int>(dpi), 96), MulDiv(height, static_cast<int>(dpi), 96)};
+  AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+HBRUSH backgroundBrush() {
+  static HBRUSH brush = CreateSolidBrush(RGB(kBackgroundRgb[0], kBackgroundRgb[1], kBackgroundRgb[2]));
+  return brush;
+}
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto* list = reinterpret_cast<std::vector<std::pair<Monitor, bool>>*>(data);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+  Monitor entry;
+  entry.x = info.rcMonitor.left;
+  entry.y = info.rcMonitor.top;
+  entry.width = static_cast<std::uint32_t>(info.rcMonitor.right - info.rcMonitor.left);
+  entry.height = static_cast<std::uint32_t>(info.rcMonitor.bottom - info.rcMonitor.top);
+  entry.name = narrow(info.szDevice);
+  list->emplace_back(std::move(entry), (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
+  return TRUE;
+}
+
+std::optional<std::vector<std::pair<Monitor, bool>>> allMonitors() {
+  std::vector<std::pair<Monitor, bool>> list;
+  if (!EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list))) return std::nullopt;
+  return list;
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE instance, std::unique_ptr<WebEngine> engine, bool developerTools)
+    : instance_(instance), engine_(std::move(engine)), developerTools_(developerTools) {}
+
+Win32Platform::~Win32Platform() = default;
+
+// ---- the message-only window: posted jobs, timers, later launches ------------------
+
+bool Win32Platform::createMessageWindow(const std::wstring& className,
+                                        std::function<LRESULT(const COPYDATASTRUCT&)> onCopyData) {
+  onCopyData_ = std::move(onCopyData);
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = messageProc;
+  type.hInstance = instance_;
+  type.lpszClassName = className.c_str();
+  if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  messageWindow_ = CreateWindowExW(0, className.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
+  return messageWindow_ != nullptr;
+}
+
+LRESULT CALLBACK Win32Platform::messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = selfOf<Win32Platform>(window, message, lParam);
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case kRunQueued: self->runQueued(); return 0;
+    case WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      return data && self->onCopyData_ ? self->onCopyData_(*data) : 0;
+    }
+    case WM_TIMER:
+      KillTimer(window, wParam);
+      if (wParam == kQuitTimer) PostQuitMessage(self->exitStatus_);
+      if (wParam == kReloadMainTimer) self->reloadView(false);
+      if (wParam == kReloadOverlayTimer) self->reloadView(true);
+      return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+bool Win32Platform::postToMain(std::function<void()> fn) {
+  std::lock_guard lock(queueMutex_);
+  if (!accepting_ || !messageWindow_) return false;
+  queue_.push_back(std::move(fn));
+  if (queue_.size() == 1 && !PostMessageW(messageWindow_, kRunQueued, 0, 0)) {
+    queue_.pop_back();
+    return false;
+  }
+  return true;
+}
+
+void Win32Platform::runQueued() {
+  std::deque<std::function<void()>> jobs;
+  {
+    std::lock_guard lock(queueMutex_);
+    jobs.swap(queue_);
+  }
+  for (auto& job : jobs) job();
+}
+
+void Win32Platform::stopQueue() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(queueMutex_);
+    accepting_ = false;
+    dropped.swap(queue_);
+  }
+  // Destroyed here, never run: a thread waiting for one of them is woken.
+  dropped.clear();
+}
+
+void Win32Platform::runTask(std::function<void()> fn) { pool_.post(std::move(fn)); }
+
+// ---- the end ---------------------------------------------------------------------
+
+void Win32Platform::quit(int status) {
+  if (quitting_.exchange(true)) return;
+  exitStatus_ = status;
+  if (mainWindow_) ShowWindow(mainWindow_, SW_HIDE);
+  if (overlayWindow_) ShowWindow(overlayWindow_, SW_HIDE);
+  const unsigned grace = engine_ ? engine_->shutdownGraceMs() : 0;
+  // The loop ends a moment later, so that the engine writes out what the page
+  // stored just before.
+  if (grace == 0 || !messageWindow_ || !SetTimer(messageWindow_, kQuitTimer, grace, nullptr)) PostQuitMessage(status);
+}
+
+void Win32Platform::destroyWindows() {
+  if (overlayView_) overlayView_->close();
+  if (mainView_) mainView_->close();
+  overlayView_.reset();
+  mainView_.reset();
+  if (overlayWindow_) DestroyWindow(overlayWindow_);
+  if (mainWindow_) DestroyWindow(mainWindow_);
+  overlayWindow_ = nullptr;
+  mainWindow_ = nullptr;
+}
+
+// ---- the durable copy -----------------------------------------------------------
+
+void Win32Platform::attachDurable(DurableKeeper* keeper) {
+  durable_ = keeper;
+  if (!saveIntake_) saveIntake_ = std::make_unique<WorkerPool>(1);
+  if (!durableWriter_) durableWriter_ = std::make_unique<WorkerPool>(1);
+}
+
+void Win32Platform::runDurableWrite(std::function<void()> task) { durableWriter_->post(std::move(task)); }
+
+void Win32Platform::finishDurableWrites(unsigned timeoutMs) {
+  if (!durable_ || !saveIntake_) return;
+  // The saves still waiting on the intake are handed to the keeper first.
+  struct Marker {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool reached = false;
+  };
+  auto marker = std::make_shared<Marker>();
+  saveIntake_->post([marker] {
+    std::lock_guard lock(marker->mutex);
+    marker->reached = true;
+    marker->done.notify_all();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  {
+    std::unique_lock lock(marker->mutex);
+    marker->done.wait_until(lock, deadline, [&] { return marker->reached; });
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  durable_->waitIdle(left.count() > 0 ? left : std::chrono::milliseconds(0));
+}
+
+// ---- the web engine and the bridge ---------------------------------------------------
+
+EngineStart Win32Platform::startEngine(const std::wstring& userDataFolder, std::string& error) {
+  return engine_->start(userDataFolder, error);
+}
+
+WebViewEvents Win32Platform::eventsFor(bool overlay) {
+  WebViewEvents events;
+  events.request = [this, overlay](std::uint64_t id, std::string body) { onPageRequest(overlay, id, std::move(body)); };
+  events.processFailed = [this, overlay] { onViewFailed(overlay); };
+  if (!overlay) {
+    // A (re)load of the main page gets the newest durable copy, not the one of
+    // the program's start.
+    events.navigationStarting = [this] {
+      if (durable_ && mainView_) mainView_->setDurableScript(durable_->startScript());
+    };
+  }
+  return events;
+}
+
+void Win32Platform::settleOn(bool overlay, std::uint64_t id, bool ok, const std::string& text) {
+  WebView* view = overlay ? overlayView_.get() : mainView_.get();
+  if (view) view->settle(id, ok, text);  // a view that has gone away gets no answer
+}
+
+void Win32Platform::onPageRequest(bool overlay, std::uint64_t id, std::string body) {
+  std::optional<PageRequest> request = parsePageRequest(body);
+  if (!request || !shell_) {
+    settleOn(overlay, id, false, kMalformedRequest);
+    return;
+  }
+  // The Shell may answer on any thread; the answer goes out on the main thread.
+  Reply reply{
+      [this, overlay, id](std::string json) {
+        postToMain([this, overlay, id, json = std::move(json)] { settleOn(overlay, id, true, json); });
+      },
+      [this, overlay, id](std::string error) {
+        postToMain([this, overlay, id, error = std::move(error)] { settleOn(overlay, id, false, error); });
+      },
+  };
+  if (overlay) {
+    shell_->refuseOverlayCommand(request->name, reply);
+  } else if (saveIntake_ && takenBySaveIntake(request->name)) {
+    // Saves are taken in the order they arrived, off the main thread; the list of
+    // restore points takes its turn behind them, so it shows the points they made.
+    saveIntake_->post([this, request = std::move(*request), reply = std::move(reply)]() mutable {
+      shell_->handleCommand(request.name, request.argsJson, std::move(reply));
+    });
+  } else {
+    shell_->handleCommand(request->name, request->argsJson, std::move(reply));
+  }
+}
+
+// The web process of a page failed: the page is loaded again, a few times a
+// minute at most (the document is safe in storage and in the durable copy).
+void Win32Platform::onViewFailed(bool overlay) {
+  bool& pending = overlay ? overlayReloadPending_ : mainReloadPending_;
+  if (ending() || pending) return;
+  RestartLimit& limit = overlay ? overlayRestarts_ : mainRestarts_;
+  const auto delay = limit.delayBeforeRestart(RestartLimit::Clock::now());
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
+  pending = true;
+  if (ms <= 0 ||
+      !SetTimer(messageWindow_, overlay ? kReloadOverlayTimer : kReloadMainTimer, static_cast<UINT>(ms), nullptr)) {
+    reloadView(overlay);
+  }
+}
+
+void Win32Platform::reloadView(bool overlay) {
+  (overlay ? overlayReloadPending_ : mainReloadPending_) = false;
+  if (ending()) return;
+  WebView* view = overlay ? overlayView_.get() : mainView_.get();
+  if (view) view->navigate(std::string(kWindowsStartUrl));
+}
+
+// ---- the main window ----------------------------------------------------------------
+
+bool Win32Platform::createMainWindow(HICON icon, std::string& error) {
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = mainProc;
+  type.hInstance = instance_;
+  type.hIcon = icon;
+  type.hIconSm = icon;
+  type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  type.hbrBackground = backgroundBrush();
+  type.lpszClassName = kMainClass;
+  if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    error = "the main window's class could not be registered";
+    return false;
+  }
+  const std::wstring title = widen(kProductName);
+  constexpr DWORD style = WS_OVERLAPPEDWINDOW;
+  mainWindow_ = CreateWindowExW(0, kMainClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, nullptr, nullptr, instance_, this);
+  if (!mainWindow_) {
+    error = "the main window could not be created";
+    return false;
+  }
+  // 1180 x 860 logical pixels at the DPI of the monitor the window landed on.
+  const SIZE size = outerSize(kMainWidth, kMainHeight, GetDpiForWindow(mainWindow_), style, 0);
+  SetWindowPos(mainWindow_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  ViewOptions options;
+  options.developerTools = developerTools_;
+  mainView_ = engine_->createView(mainWindow_, options, eventsFor(false), error);
+  if (!mainView_) return false;
+  if (durable_) mainView_->setDurableScript(durable_->startScript());
+  mainView_->navigate(std::string(kWindowsStartUrl));
+  if (!startHidden_) showMainWindow();
+  return true;
+}
+
+LRESULT CALLBACK Win32Platform::mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = selfOf<Win32Platform>(window, message, lParam);
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_CLOSE:
+      // The Shell hides the window (close to the tray) or ends the program; the
+      // window itself stays until the end, so its page's last values are written.
+      if (self->shell_ && self->closeHandled_) {
+        self->shell_->onMainCloseRequest();
+      } else if (self->shell_) {
+        self->shell_->quit(0);
+      }
+      return 0;
+    case WM_SIZE:
+      if (self->mainView_) {
+        RECT client{};
+        GetClientRect(window, &client);
+        self->mainView_->setBounds(client);
+      }
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      const SIZE least = outerSize(kMainMinWidth, kMainMinHeight, GetDpiForWindow(window),
+                                   static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                                   static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+      info->ptMinTrackSize = POINT{least.cx, least.cy};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      if (self->mainWindow_ == window) self->mainWindow_ = nullptr;
+      return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+void Win32Platform::showMainWindow() {
+  if (!mainWindow_) return;
+  ShowWindow(mainWindow_, SW_SHOW);
+  if (IsIconic(mainWindow_)) ShowWindow(mainWindow_, SW_RESTORE);
+  SetForegroundWindow(mainWindow_);
+  BringWindowToTop(mainWindow_);
+  if (mainView_) mainView_->focus();
+}
+
+void Win32Platform::hideMainWindow() {
+  if (mainWindow_) ShowWindow(mainWindow_, SW_HIDE);
+}
+
+bool Win32Platform::mainWindowExists() { return mainWindow_ && IsWindow(mainWindow_); }
+
+// ---- monitors ---------------------------------------------------------------------------
+
+std::optional<std::vector<Monitor>> Win32Platform::monitors(MonitorSource source) {
+  if ((source == MonitorSource::MainWindow ? mainWindow_ : overlayWindow_) == nullptr) return std::nullopt;
+  auto list = allMonitors();
+  if (!list) return std::nullopt;
+  std::vector<Monitor> out;
+  for (auto& entry : *list) out.push_back(std::move(entry.first));
+  return out;
+}
+
+std::optional<Monitor> Win32Platform::primaryMonitor() {
+  auto list = allMonitors();
+  if (!list) return std::nullopt;
+  for (auto& entry : *list) {
+    if (entry.second) return std::move(entry.first);
+  }
+  return std::nullopt;
+}
+
+// ---- the overlay window ----------------------------------------------------------------
+
+bool Win32Platform::overlayExists() { return overlayWindow_ != nullptr; }
+
+bool Win32Platform::createOverlay() {
+  if (overlayWindow_) return true;
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = overlayProc;
+  type.hInstance = instance_;
+  type.lpszClassName = kOverlayClass;
+  if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  // No frame or taskbar button, above other windows, never activated, and every
+  // mouse action goes to the window beneath.
+  overlayWindow_ = CreateWindowExW(
+      WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass,
+      widen(kOverlayLabel).c_str(), WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance_, this);
+  if (!overlayWindow_) return false;
+  SetLayeredWindowAttributes(overlayWindow_, 0, 255, LWA_ALPHA);
+  ViewOptions options;
+  options.overlay = true;
+  options.developerTools = developerTools_;
+  options.startScripts.emplace_back(kOverlayScript);
+  std::string error;
+  overlayView_ = engine_->createView(overlayWindow_, options, eventsFor(true), error);
+  if (!overlayView_) {
+    DestroyWindow(overlayWindow_);
+    overlayWindow_ = nullptr;
+    return false;
+  }
+  overlayView_->navigate(std::string(kWindowsStartUrl));
+  return true;
+}
+
+LRESULT CALLBACK Win32Platform::overlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = selfOf<Win32Platform>(window, message, lParam);
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_SIZE:
+      if (self->overlayView_) {
+        RECT client{};
+        GetClientRect(window, &client);
+        self->overlayView_->setBounds(client);
+      }
+      return 0;
+    case WM_NCDESTROY:
+      if (self->overlayWindow_ == window) self->overlayWindow_ = nullptr;
+      return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+void Win32Platform::moveOverlay(std::int32_t x, std::int32_t y) {
+  if (overlayWindow_) SetWindowPos(overlayWindow_, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32Platform::resizeOverlay(std::uint32_t width, std::uint32_t height) {
+  if (!overlayWindow_) return;
+  SetWindowPos(overlayWindow_, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Platform::makeOverlayClickThrough() {
+  if (!overlayWindow_) return;
+  const LONG_PTR style = GetWindowLongPtrW(overlayWindow_, GWL_EXSTYLE);
+  SetWindowLongPtrW(overlayWindow_, GWL_EXSTYLE, style | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+}
+
+void Win32Platform::showOverlay() {
+  if (!overlayWindow_) return;
+  ShowWindow(overlayWindow_, SW_SHOWNOACTIVATE);
+  if (overlayView_) overlayView_->setVisible(true);
+}
+
+void Win32Platform::closeOverlay() {
+  if (overlayView_) overlayView_->close();
+  overlayView_.reset();
+  if (overlayWindow_) DestroyWindow(overlayWindow_);
+  overlayWindow_ = nullptr;
+}
+
+bool Win32Platform::overlayVisible() { return overlayWindow_ && IsWindowVisible(overlayWindow_); }
+
+void Win32Platform::hideOverlay() {
+  if (overlayWindow_) ShowWindow(overlayWindow_, SW_HIDE);
+}
+
+// ---- desktop additions -------------------------------------------------------------------
+
+void Win32Platform::showNotification(std::string_view, const std::string&, const std::string&) {}
+
+void Win32Platform::openUndoneTab() {
+  // The page listens for this event and switches to its undone tab.
+  if (mainView_) mainView_->runScript("window.dispatchEvent(new CustomEvent('qorvane-open-undone'));");
+}
+
+bool Win32Platform::autostartEnabled() { return false; }
+
+void Win32Platform::setAutostart(bool) {}
+
+HotkeyStatus Win32Platform::grabOverlayHotkey(const std::optional<Hotkey>& hotkey) {
+  return hotkey ? HotkeyStatus::Unavailable : HotkeyStatus::Off;
+}
+
+}  // namespace qorvane::win32

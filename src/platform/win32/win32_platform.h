@@ -1,0 +1,130 @@
+// The Windows implementation of Platform: the main window, the overlay window,
+// the main-thread queue, the worker pool, and the bridge between the pages and
+// the Shell. The web engine sits behind WebEngine (web_engine.h).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "durable.h"
+#include "platform.h"
+#include "restart_limit.h"
+#include "startup_timeline.h"
+#include "web_engine.h"
+#include "worker_pool.h"
+
+namespace qorvane {
+class Shell;
+}
+
+namespace qorvane::win32 {
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform(HINSTANCE instance, std::unique_ptr<WebEngine> engine, bool developerTools);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  // The hidden message-only window that runs posted jobs and answers later
+  // launches; made before anything else, under `className`.
+  bool createMessageWindow(const std::wstring& className, std::function<LRESULT(const COPYDATASTRUCT&)> onCopyData);
+  HWND messageWindow() const { return messageWindow_; }
+
+  void attachShell(Shell* shell) { shell_ = shell; }
+  void attachDurable(DurableKeeper* keeper);
+  void startHidden() { startHidden_ = true; }
+
+  EngineStart startEngine(const std::wstring& userDataFolder, std::string& error);
+  bool createMainWindow(HICON icon, std::string& error);
+  void attachCloseHandler() { closeHandled_ = true; }
+  HWND mainWindow() const { return mainWindow_; }
+  HWND overlayWindow() const { return overlayWindow_; }
+  WebView* mainView() const { return mainView_.get(); }
+  WebView* overlayView() const { return overlayView_.get(); }
+
+  // A request of a page: routed to the Shell, answered through the view.
+  void onPageRequest(bool overlay, std::uint64_t id, std::string body);
+
+  bool ending() const { return quitting_.load(); }
+  int exitStatus() const { return exitStatus_; }
+  // The loop has ended: refuses new jobs and destroys the ones never run.
+  void stopQueue();
+  // Waits (at most `timeoutMs`) for the saves received to reach the disk.
+  void finishDurableWrites(unsigned timeoutMs);
+  void runDurableWrite(std::function<void()> task);
+  void destroyWindows();
+
+  // Platform
+  bool postToMain(std::function<void()> fn) override;
+  void runTask(std::function<void()> fn) override;
+  void quit(int status) override;
+  void showMainWindow() override;
+  void hideMainWindow() override;
+  bool mainWindowExists() override;
+  std::optional<std::vector<Monitor>> monitors(MonitorSource source) override;
+  std::optional<Monitor> primaryMonitor() override;
+  bool overlayExists() override;
+  bool createOverlay() override;
+  void moveOverlay(std::int32_t x, std::int32_t y) override;
+  void resizeOverlay(std::uint32_t width, std::uint32_t height) override;
+  void makeOverlayClickThrough() override;
+  void showOverlay() override;
+  void closeOverlay() override;
+  bool overlayVisible() override;
+  void hideOverlay() override;
+  void showNotification(std::string_view id, const std::string& title, const std::string& body) override;
+  void openUndoneTab() override;
+  bool autostartEnabled() override;
+  void setAutostart(bool enabled) override;
+  HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override;
+
+ private:
+  static LRESULT CALLBACK messageProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK mainProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK overlayProc(HWND, UINT, WPARAM, LPARAM);
+  void runQueued();
+  void onViewFailed(bool overlay);
+  void reloadView(bool overlay);
+  WebViewEvents eventsFor(bool overlay);
+  void settleOn(bool overlay, std::uint64_t id, bool ok, const std::string& text);
+
+  HINSTANCE instance_;
+  std::unique_ptr<WebEngine> engine_;
+  bool developerTools_;
+  Shell* shell_ = nullptr;
+  DurableKeeper* durable_ = nullptr;
+  std::function<LRESULT(const COPYDATASTRUCT&)> onCopyData_;
+
+  HWND messageWindow_ = nullptr;
+  HWND mainWindow_ = nullptr;
+  HWND overlayWindow_ = nullptr;
+  std::unique_ptr<WebView> mainView_;
+  std::unique_ptr<WebView> overlayView_;
+  bool startHidden_ = false;
+  bool closeHandled_ = false;
+  RestartLimit mainRestarts_;
+  RestartLimit overlayRestarts_;
+  bool mainReloadPending_ = false;
+  bool overlayReloadPending_ = false;
+
+  std::mutex queueMutex_;
+  std::deque<std::function<void()>> queue_;
+  bool accepting_ = true;  // guarded by queueMutex_
+  std::atomic<bool> quitting_{false};
+  int exitStatus_ = 0;
+
+  WorkerPool pool_{2};
+  std::unique_ptr<WorkerPool> saveIntake_;
+  std::unique_ptr<WorkerPool> durableWriter_;
+};
+
+}  // namespace qorvane::win32
