@@ -158,9 +158,28 @@ export HOME=$WINE_DIR/home XDG_CONFIG_HOME=$WINE_DIR/home/.config XDG_DATA_HOME=
 export WINEPREFIX=$WINE_DIR/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+XVFB_PID=
+stop_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
 stop_wine  # a server left by an interrupted run would refuse a second one
 trap stop_wine EXIT
+# The programs' tests show windows: a private X server on a free display, started
+# before Wine's own processes so that they all draw there.
+if [ "$MODE" != build ]; then
+  command -v Xvfb >/dev/null || fail "Xvfb is needed for the Windows program's tests"
+  display_file=$WINE_DIR/display
+  : >"$display_file"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$display_file" >/dev/null 2>&1 </dev/null &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$display_file" ] || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n 1 "$display_file")
+fi
 wineserver -p >/dev/null 2>&1 </dev/null || fail "wineserver did not start"
 wine cmd /c exit >>"$LOG" 2>&1 </dev/null || fail "Wine could not start (prefix $WINEPREFIX)"
 

@@ -1,0 +1,354 @@
+// The Windows programs run as a player runs them, under Wine on a private X
+// server: the testable build (stand-in engine, driven through its test seam and
+// read back through Win32) and the release build, which finds no WebView2
+// Runtime here.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_info.h"
+#include "texts.h"
+#include "wide.h"
+
+namespace qorvane::win32 {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// The build passes the programs' paths as the build machine sees them; under
+// Wine the root of that file system is the drive Z:.
+std::wstring windowsPath(const std::string& unixPath) {
+  std::wstring path = L"Z:" + widen(unixPath);
+  for (auto& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+template <typename Predicate>
+bool waitFor(Predicate ready, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ready();
+}
+
+std::wstring classOf(HWND window) {
+  wchar_t name[128];
+  const int n = GetClassNameW(window, name, 128);
+  return std::wstring(name, n > 0 ? n : 0);
+}
+
+std::wstring textOf(HWND window) {
+  wchar_t text[2048];
+  const int n = GetWindowTextW(window, text, 2048);
+  return std::wstring(text, n > 0 ? n : 0);
+}
+
+// The top-level window of `process` with class `className`, if there is one.
+HWND findWindow(DWORD process, const std::wstring& className) {
+  struct Search {
+    DWORD process;
+    std::wstring className;
+    HWND found = nullptr;
+  } search{process, className};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != s->process || classOf(window) != s->className) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A folder of its own for each test (the program's LOCALAPPDATA), removed after.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    static int count = 0;
+    path_ = std::wstring(base) + L"qorvane-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++count);
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TempFolder() {
+    std::wstring from = path_;
+    from.push_back(L'\0');  // a list of one name
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+  }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+std::optional<std::string> readFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+// One run of a program; killed at the end of the test if still running.
+class Program {
+ public:
+  Program(const std::wstring& exe, const std::wstring& localAppData, const std::wstring& pipe,
+          const std::wstring& args = L"") {
+    // The test's own environment with the program's folder and seam set.
+    std::wstring block;
+    wchar_t* env = GetEnvironmentStringsW();
+    for (const wchar_t* entry = env; *entry; entry += wcslen(entry) + 1) {
+      const std::wstring line(entry);
+      if (line.rfind(L"LOCALAPPDATA=", 0) == 0 || line.rfind(L"QORVANE_TEST_PIPE=", 0) == 0) continue;
+      block += line;
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+    block += L"LOCALAPPDATA=" + localAppData;
+    block.push_back(L'\0');
+    if (!pipe.empty()) {
+      block += L"QORVANE_TEST_PIPE=" + pipe;
+      block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              block.data(), nullptr, &startup, &info_);
+  }
+  ~Program() {
+    if (!started_) return;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(info_.hProcess, 1);
+      WaitForSingleObject(info_.hProcess, 5000);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return info_.dwProcessId; }
+  // The exit status, or nothing while it still runs after `limit`.
+  std::optional<DWORD> waitExit(std::chrono::milliseconds limit) {
+    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD status = 0;
+    GetExitCodeProcess(info_.hProcess, &status);
+    return status;
+  }
+  bool running() { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+  // A hard kill: nothing of the program runs after it.
+  void kill() {
+    TerminateProcess(info_.hProcess, 9);
+    WaitForSingleObject(info_.hProcess, 5000);
+  }
+  HWND waitWindow(const std::wstring& className) {
+    HWND found = nullptr;
+    waitFor([&] { return (found = findWindow(id(), className)) != nullptr; });
+    return found;
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION info_{};
+};
+
+// One request to the testable program's seam; retried while its pipe is not up.
+json seam(const std::wstring& pipe, const json& request) {
+  const std::wstring name = L"\\\\.\\pipe\\" + pipe;
+  const std::string text = request.dump();
+  std::string answer(1 << 20, '\0');
+  DWORD got = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < deadline) {
+    if (CallNamedPipeW(name.c_str(), const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), answer.data(),
+                       static_cast<DWORD>(answer.size()), &got, 2000)) {
+      answer.resize(got);
+      return json::parse(answer);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {{"ok", false}, {"error", "the seam did not answer"}};
+}
+
+json pageRequest(const std::wstring& pipe, const std::string& window, const std::string& name, const json& args) {
+  return seam(pipe, {{"op", "page"}, {"window", window}, {"body", json{{"name", name}, {"args", args}}.dump()}});
+}
+
+class TestableProgram : public ::testing::Test {
+ protected:
+  std::wstring exe = windowsPath(QORVANE_TESTABLE_EXE);
+  TempFolder folder;
+  std::wstring pipe = L"qorvane-seam-" + std::to_wstring(GetCurrentProcessId());
+  std::wstring dataFile(const std::wstring& name) const { return folder.path() + L"\\qorvane\\" + name; }
+};
+
+TEST_F(TestableProgram, MainWindowAppearsWithItsTitleAndSize) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_TRUE(program.started());
+  HWND window = program.waitWindow(L"QorvaneMainWindow");
+  ASSERT_NE(window, nullptr) << "no main window";
+  EXPECT_EQ(narrow(textOf(window)), std::string(kProductName));
+  ASSERT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }));
+  // 1180 x 860 logical pixels of client area at the window's DPI.
+  const UINT dpi = GetDpiForWindow(window);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right - client.left, MulDiv(kMainWidth, static_cast<int>(dpi), 96));
+  EXPECT_EQ(client.bottom - client.top, MulDiv(kMainHeight, static_cast<int>(dpi), 96));
+  // The page would be served from the private origin.
+  const json view = seam(pipe, {{"op", "view"}, {"window", "main"}});
+  EXPECT_EQ(view.value("url", ""), std::string(kWindowsStartUrl)) << view.dump();
+}
+
+TEST_F(TestableProgram, CloseHidesToTheTrayAndASecondLaunchShowsItAndExitsWithZero) {
+  Program first(exe, folder.path(), pipe);
+  HWND window = first.waitWindow(L"QorvaneMainWindow");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; }));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return IsWindowVisible(window) == FALSE; })) << "the close did not hide the window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(first.running()) << "closing the window ended the program";
+  EXPECT_TRUE(IsWindow(window));
+
+  // The later launch hands over (its own folder argument is ignored) and ends.
+  Program second(exe, folder.path(), L"", L"--background");
+  ASSERT_TRUE(second.started());
+  const auto status = second.waitExit(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "the second launch kept running";
+  EXPECT_EQ(*status, 0u);
+  EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; })) << "the hand-over did not show the window";
+  EXPECT_TRUE(first.running());
+}
+
+TEST_F(TestableProgram, QuitFromThePageEndsWithZero) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  // The answer may not come: the program is ending.
+  seam(pipe,
+       {{"op", "page"}, {"window", "main"}, {"body", json{{"name", "app_quit"}, {"args", json::object()}}.dump()}});
+  const auto status = program.waitExit(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "still running after app_quit";
+  EXPECT_EQ(*status, 0u);
+}
+
+TEST_F(TestableProgram, DurableCopySurvivesAHardKillAndTheNewestSaveWinsAtTheNextStart) {
+  const std::string older = R"({"characters":[],"n":5})";
+  const std::string stale = R"({"characters":[],"n":4})";
+  {
+    Program program(exe, folder.path(), pipe);
+    ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+    json answer = pageRequest(pipe, "main", "save_document", {{"text", older}, {"save", 5}});
+    ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
+    // An older save number never overwrites a newer copy.
+    answer = pageRequest(pipe, "main", "save_document", {{"text", stale}, {"save", 4}});
+    ASSERT_TRUE(answer.value("ok", false)) << answer.dump();
+    // The write is off the main thread: wait for the file, then kill at once.
+    ASSERT_TRUE(waitFor([&] { return readFile(dataFile(L"document.json")) == std::optional<std::string>(older); }));
+    program.kill();
+  }
+  EXPECT_EQ(readFile(dataFile(L"document.json")), std::optional<std::string>(older));
+  EXPECT_EQ(readFile(dataFile(L"document.save")), std::optional<std::string>("5\n"));
+
+  Program again(exe, folder.path(), pipe);
+  ASSERT_NE(again.waitWindow(L"QorvaneMainWindow"), nullptr);
+  const json view = seam(pipe, {{"op", "view"}, {"window", "main"}});
+  const std::string script = view.value("durable", "");
+  EXPECT_NE(script.find(json(older).dump()), std::string::npos) << script;
+  EXPECT_EQ(script.find(json(stale).dump()), std::string::npos) << script;
+}
+
+TEST_F(TestableProgram, OverlayWindowHasItsStylesAndItsPageIsRefused) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  const json answer = pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}});
+  ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
+  HWND overlay = program.waitWindow(L"QorvaneOverlayWindow");
+  ASSERT_NE(overlay, nullptr);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(overlay, GWL_EXSTYLE));
+  for (DWORD flag :
+       {static_cast<DWORD>(WS_EX_LAYERED), static_cast<DWORD>(WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_TOPMOST),
+        static_cast<DWORD>(WS_EX_NOACTIVATE), static_cast<DWORD>(WS_EX_TOOLWINDOW)}) {
+    EXPECT_EQ(style & flag, flag) << std::hex << "extended style 0x" << style << " lacks 0x" << flag;
+  }
+  const json view = seam(pipe, {{"op", "view"}, {"window", "overlay"}});
+  ASSERT_TRUE(view.value("exists", false)) << view.dump();
+  EXPECT_EQ(view["scripts"], json::array({std::string(kOverlayScript)}));
+  // The overlay page may not call the program.
+  const json refused = pageRequest(pipe, "overlay", "get_displays", json::object());
+  EXPECT_EQ(refused.value("settled", true), false) << refused.dump();
+}
+
+TEST_F(TestableProgram, MalformedPageRequestsAreAnsweredWithAnError) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  for (const char* body : {"", "not json", R"({"args":{}})", R"({"name":7})"}) {
+    const json answer = seam(pipe, {{"op", "page"}, {"window", "main"}, {"body", body}});
+    EXPECT_EQ(answer.value("settled", true), false) << body << " -> " << answer.dump();
+  }
+  EXPECT_TRUE(program.running());
+}
+
+// The release program where no WebView2 Runtime is installed: a message box
+// says what is missing and where to get it, and the status is 101.
+TEST(ReleaseProgram, WithoutTheRuntimeShowsTheMessageAndExitsWith101) {
+  TempFolder folder;
+  Program program(windowsPath(QORVANE_RELEASE_EXE), folder.path(), L"");
+  ASSERT_TRUE(program.started());
+  HWND box = program.waitWindow(L"#32770");
+  ASSERT_NE(box, nullptr) << "no message box";
+  // The box's text is read through Win32 (its dialog font draws no Hangul here),
+  // once the box has filled in its controls.
+  std::wstring message;
+  waitFor([&] {
+    message.clear();
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto* text = reinterpret_cast<std::wstring*>(data);
+          const std::wstring own = textOf(child);
+          if (classOf(child) == L"Static" && own.size() > text->size()) *text = own;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&message));
+    return !message.empty() && IsWindowVisible(box);
+  });
+  EXPECT_EQ(narrow(textOf(box)), std::string(kProductName));
+  EXPECT_EQ(narrow(message), std::string(kRuntimeMissingText));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  const auto status = program.waitExit(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "still running after the box was closed";
+  EXPECT_EQ(*status, static_cast<DWORD>(kStartupFailureStatus));
+}
+
+}  // namespace
+}  // namespace qorvane::win32
