@@ -6,6 +6,7 @@
 # is build/windows.log.
 #
 #   scripts/windows-core.sh          build everything and run the tests
+#   scripts/windows-core.sh test -R X  the tests whose names match X only
 #   scripts/windows-core.sh build    build the two programs only (`make windows`):
 #                                    build/windows/bin/Qorvane.exe beside its
 #                                    WebView2Loader.dll, and Qorvane-testable.exe
@@ -28,6 +29,7 @@ BUILD=$ROOT/build/windows
 WINE_DIR=$ROOT/build/wine
 NUGET=$ROOT/build/nuget
 MODE=${1:-test}
+[ $# -eq 0 ] || shift  # what follows "test" goes to ctest (e.g. -R 'TestableProgram\.')
 TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
 LOG=$ROOT/build/windows.log
 JOBS=${JOBS:-$(nproc)}
@@ -204,4 +206,4 @@ if [ "$MODE" = build ]; then
 fi
 cmake --build "$BUILD" -j "$JOBS" >>"$LOG" 2>&1 || fail "the Windows build failed"
 
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"

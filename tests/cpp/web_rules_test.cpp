@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -78,6 +79,8 @@ struct WindowsOriginCase {
   bool allowed;
   std::optional<std::string> path;  // nullopt: not a page-server request
 };
+
+void PrintTo(const WindowsOriginCase& c, std::ostream* out) { *out << '"' << c.uri << '"'; }
 
 class WindowsOriginTest : public ::testing::TestWithParam<WindowsOriginCase> {};
 
