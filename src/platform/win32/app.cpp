@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app_info.h"
-#include "autostart.h"
+#include "lib/autostart.h"
 #include "durable.h"
 #include "entry.h"
 #include "shell.h"
