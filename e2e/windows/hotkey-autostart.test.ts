@@ -3,8 +3,8 @@
 // that another program (tests/win32/hold_key.cpp) registered first is reported
 // as taken. The Run value is read back with Wine's own `reg`.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Started, waitFor } from '../desktop/harness';
-import { HOLD_KEY, PROBE, Probe, Wine, windowsPath } from './wine';
+import { type Desktop, type Started, waitFor } from '../desktop/harness';
+import { HOLD_KEY, PROBE, type Probe, ProbeSession, type Wine, windowsPath } from './wine';
 
 const RUN_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 // Written here from the Windows documentation, not from the code under test.
@@ -17,19 +17,18 @@ describe('the overlay key and start with Windows under Wine', () => {
   let probe: Probe;
   const holders: Started[] = [];
 
+  let session: ProbeSession;
+
   beforeAll(async () => {
-    desktop = await Desktop.start();
-    wine = await Wine.start(desktop);
-    probe = await Probe.start(wine);
+    session = await ProbeSession.start();
+    ({ desktop, wine, probe } = session as Required<ProbeSession>);
     await wine.run(['reg', 'delete', RUN_KEY, '/v', 'Qorvane', '/f']).catch(() => '');
   });
 
   afterAll(async () => {
     for (const holder of holders) await holder.kill();
-    await probe?.stop();
     await wine?.run(['reg', 'delete', RUN_KEY, '/v', 'Qorvane', '/f']).catch(() => '');
-    await wine?.close();
-    await desktop?.close();
+    await session?.close();
   });
 
   /** Another program holding a combination; resolves once it holds it. */

@@ -5,9 +5,9 @@
 // takes the second monitor's rectangle, and showing it leaves the focus with
 // the window that had it.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, sleep, waitFor } from '../desktop/harness';
+import { type Desktop, sleep, waitFor } from '../desktop/harness';
 import { layouts, plugSecond, unplugSecond } from '../desktop/monitors';
-import { Probe, Wine } from './wine';
+import { type Probe, ProbeSession } from './wine';
 
 // The extended and plain window styles (winuser.h).
 const WS_EX = { TOPMOST: 0x8, TRANSPARENT: 0x20, TOOLWINDOW: 0x80, LAYERED: 0x80000, NOACTIVATE: 0x8000000, APPWINDOW: 0x40000 };
@@ -31,22 +31,17 @@ const has = (value: number, bit: number) => (value & bit) >>> 0 === bit >>> 0;
 
 describe('the overlay window under Wine on two monitors', () => {
   let desktop: Desktop;
-  let wine: Wine;
   let probe: Probe;
   const [first, second] = layouts.hd;
 
+  let session: ProbeSession;
+
   beforeAll(async () => {
-    desktop = await Desktop.start({ xorg: true });
-    await plugSecond(desktop);
-    wine = await Wine.start(desktop);
-    probe = await Probe.start(wine);
+    session = await ProbeSession.start({ xorg: true }, (d) => plugSecond(d));
+    ({ desktop, probe } = session as Required<ProbeSession>);
   });
 
-  afterAll(async () => {
-    await probe?.stop();
-    await wine?.close();
-    await desktop?.close();
-  });
+  afterAll(() => session?.close());
 
   it('lists both monitors in physical pixels with their scale, the primary marked', async () => {
     // Wine 8 has no per-monitor v2 and runs every program per-monitor aware: the

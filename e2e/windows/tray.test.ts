@@ -5,9 +5,9 @@
 // "열기" / "종료", read through Win32 and clicked with the pointer; the icon comes
 // back when the tray host or the taskbar starts again.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, sleep, waitFor } from '../desktop/harness';
+import { type Desktop, sleep, waitFor } from '../desktop/harness';
 import { FIRST_ICON, Panel } from '../desktop/panel';
-import { Probe, Wine } from './wine';
+import { type Probe, ProbeSession } from './wine';
 
 /** Wine's own windows on the screen (explorer.exe draws the balloons), mapped, with their places. */
 async function explorerWindows(desktop: Desktop) {
@@ -29,21 +29,16 @@ interface MenuItem {
 describe('the tray icon under Wine', () => {
   let desktop: Desktop;
   let panel: Panel;
-  let wine: Wine;
   let probe: Probe;
 
+  let session: ProbeSession;
+
   beforeAll(async () => {
-    desktop = await Desktop.start();
-    panel = await Panel.start(desktop);
-    wine = await Wine.start(desktop);
-    probe = await Probe.start(wine);
+    session = await ProbeSession.start({}, async (d) => (panel = await Panel.start(d)));
+    ({ desktop, probe } = session as Required<ProbeSession>);
   });
 
-  afterAll(async () => {
-    await probe?.stop();
-    await wine?.close();
-    await desktop?.close();
-  });
+  afterAll(() => session?.close());
 
   const click = (button: 1 | 3) =>
     desktop.x('xdotool', [

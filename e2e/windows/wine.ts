@@ -6,7 +6,7 @@
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { type Desktop, type Started, run, sleep, waitFor } from '../desktop/harness';
+import { Desktop, type Started, run, sleep, waitFor } from '../desktop/harness';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 export const WINDOWS_BUILD = join(ROOT, 'build/windows');
@@ -157,5 +157,32 @@ export class Probe {
     this.process.child.stdin!.end();
     await Promise.race([this.process.exited, sleep(5000)]);
     if (this.process.running) await this.process.kill();
+  }
+}
+
+/** A private desktop with Wine's processes and the probe on it. */
+export class ProbeSession {
+  wine?: Wine;
+  probe?: Probe;
+  private constructor(readonly desktop: Desktop) {}
+
+  /** `prepare` readies the desktop before Wine starts on it (a panel, a second monitor). */
+  static async start(options: { xorg?: boolean } = {}, prepare?: (desktop: Desktop) => Promise<unknown>): Promise<ProbeSession> {
+    const session = new ProbeSession(await Desktop.start(options));
+    try {
+      await prepare?.(session.desktop);
+      session.wine = await Wine.start(session.desktop);
+      session.probe = await Probe.start(session.wine);
+    } catch (e) {
+      await session.close();
+      throw e;
+    }
+    return session;
+  }
+
+  async close() {
+    await this.probe?.stop();
+    await this.wine?.close();
+    await this.desktop.close();
   }
 }
