@@ -7,7 +7,11 @@
 # disk added, how long it took, the longest stretch without output, and which `node`
 # is left on PATH.
 #
-#   sudo scripts/bare-debian.sh [--rev REV] [--target TARGET] [--setup-only] [--keep]
+#   sudo scripts/bare-debian.sh [--rev REV] [--target TARGET] [--setup-only | --simulate] [--keep]
+#
+# --simulate installs no Debian package: apt-get install only notes what it was
+# asked for (the rest of the set-up runs), and then apt's own simulation of
+# installing all of it at once says how many packages and how much disk that takes.
 #
 # REV defaults to HEAD, TARGET to run. The bare system is made once and kept as
 # build/bare/minbase.tar; each run unpacks it into build/bare/<rev>-<target> (removed
@@ -18,14 +22,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
-rev=HEAD target=run keep=0 setup_only=0
+rev=HEAD target=run keep=0 setup_only=0 simulate=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rev) rev=$2; shift 2 ;;
     --target) target=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --setup-only) setup_only=1; shift ;;
-    *) echo "usage: $0 [--rev REV] [--target TARGET] [--setup-only] [--keep]" >&2; exit 2 ;;
+    --simulate) simulate=1; setup_only=1; shift ;;
+    *) echo "usage: $0 [--rev REV] [--target TARGET] [--setup-only | --simulate] [--keep]" >&2; exit 2 ;;
   esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "bare-debian: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
@@ -99,6 +104,23 @@ mount_in devpts /dev/pts -t devpts -o newinstance,ptmxmode=0666
 ln -s pts/ptmx "$tree/dev/ptmx"
 mount_in tmpfs /dev/shm -t tmpfs
 mount_in tmpfs /run -t tmpfs
+# The tree is thrown away afterwards: dpkg's syncs would only cost time.
+echo force-unsafe-io >"$tree/etc/dpkg/dpkg.cfg.d/qorvane-unsafe-io"
+if [ "$simulate" = 1 ]; then
+  cat >"$tree/usr/local/sbin/apt-get" <<'EOF'
+#!/bin/sh
+# Notes the packages of an install instead of installing them; anything else is apt-get's.
+case " $* " in
+  *" install "*)
+    seen=0
+    for a in "$@"; do
+      if [ "$a" = install ]; then seen=1; elif [ $seen = 1 ] && [ "${a#-}" = "$a" ]; then echo "$a" >>/root/asked-packages; fi
+    done ;;
+  *) exec /usr/bin/apt-get "$@" ;;
+esac
+EOF
+  chmod +x "$tree/usr/local/sbin/apt-get"
+fi
 git clone -q --no-checkout "$ROOT" "$tree/root/qorvane"
 git -C "$tree/root/qorvane" checkout -q "$commit"
 
@@ -153,5 +175,17 @@ step() {  # $1: what it is, $2: the command (bash, in the checkout)
 # First the set-up that `make TARGET` starts with (what it installs), then the whole command.
 setup_line=$(in_tree bash -c "cd /root/qorvane && make -n -s $target" | grep -m1 '^scripts/setup.sh' || true)
 [ -n "$setup_line" ] || { echo "bare-debian: make $target runs no scripts/setup.sh" >&2; exit 1; }
+if [ "$simulate" = 1 ]; then
+  step "set-up of make $target ($setup_line), apt-get install only noted" "$setup_line" || true
+  touch "$tree/root/asked-packages"
+  asked=$(sort -u "$tree/root/asked-packages" | tr '\n' ' ')
+  echo "bare-debian: apt-get install was asked for: ${asked:-nothing}" | tee -a "$log"
+  if [ -n "$asked" ]; then
+    # shellcheck disable=SC2086
+    in_tree /usr/bin/apt-get install -s --no-install-recommends $asked |
+      grep -E 'newly installed|additional disk space' | sed 's/^/bare-debian: apt, all at once: /' | tee -a "$log"
+  fi
+  exit 0
+fi
 step "set-up of make $target ($setup_line)" "$setup_line"
 [ "$setup_only" = 1 ] || step "make $target" "make $target"
