@@ -10,8 +10,8 @@
 #   sudo scripts/bare-debian.sh [--rev REV] [--target TARGET] [--setup-only | --simulate] [--keep]
 #
 # --simulate installs no Debian package: apt-get install only notes what it was
-# asked for (the rest of the set-up runs), and then apt's own simulation of
-# installing all of it at once says how many packages and how much disk that takes.
+# asked for (the rest of the set-up runs), and then apt, asked to install all of it
+# at once and answered "no", says how many packages and how much disk that takes.
 #
 # REV defaults to HEAD, TARGET to run. The bare system is made once and kept as
 # build/bare/minbase.tar; each run unpacks it into build/bare/<rev>-<target> (removed
@@ -84,10 +84,13 @@ rm -rf "$tree"
 mkdir -p "$tree"
 tar -C "$tree" -xf "$base"
 cp /etc/resolv.conf "$tree/etc/resolv.conf"
+# It trusts what this machine trusts (behind a proxy that re-signs HTTPS, its CA), as
+# its owner would have set it up.
+cp /etc/ssl/certs/ca-certificates.crt "$tree/etc/ssl/certs/ca-certificates.crt"
 mount_in() {  # $1: what, $2: where in the tree, rest: mount options
   local what=$1 where=$tree$2
   shift 2
-  mkdir -p "$where"
+  [ -e "$where" ] || mkdir -p "$where"
   mount "$@" "$what" "$where"
   mounted+=("$where")
 }
@@ -102,6 +105,8 @@ for node in null zero full random urandom tty; do
 done
 mount_in devpts /dev/pts -t devpts -o newinstance,ptmxmode=0666
 ln -s pts/ptmx "$tree/dev/ptmx"
+ln -s /proc/self/fd "$tree/dev/fd"
+for i in 0 1 2; do ln -s "/proc/self/fd/$i" "$tree/dev/$(echo stdin stdout stderr | cut -d' ' -f$((i + 1)))"; done
 mount_in tmpfs /dev/shm -t tmpfs
 mount_in tmpfs /run -t tmpfs
 # The tree is thrown away afterwards: dpkg's syncs would only cost time.
@@ -182,8 +187,8 @@ if [ "$simulate" = 1 ]; then
   echo "bare-debian: apt-get install was asked for: ${asked:-nothing}" | tee -a "$log"
   if [ -n "$asked" ]; then
     # shellcheck disable=SC2086
-    in_tree /usr/bin/apt-get install -s --no-install-recommends $asked |
-      grep -E 'newly installed|additional disk space' | sed 's/^/bare-debian: apt, all at once: /' | tee -a "$log"
+    { in_tree /usr/bin/apt-get install --assume-no --no-install-recommends $asked || true; } |
+      grep -E 'newly installed|Need to get|additional disk space' | sed 's/^/bare-debian: apt, all at once: /' | tee -a "$log"
   fi
   exit 0
 fi
