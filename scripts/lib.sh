@@ -97,8 +97,7 @@ apt_status() {  # $1: apt-get's output
     /^Setting up / { set++; at = $3 }
     END {
       of = total ? " of " total : ""
-      if (set) printf "set up %d%s packages, at %s", set, of, at
-      else if (unpacked) printf "unpacked %d%s packages, at %s", unpacked, of, at
+      if (unpacked || set) printf "unpacked %d, set up %d%s packages, at %s", unpacked, set, of, at
       else if (fetched) printf "fetching package %d%s (%s in all): %s", fetched, of, size, at
       else printf "working out what to install"
     }' "$1"

@@ -53,11 +53,14 @@ describe('what each make command installs', () => {
     expect(needsOf(...goals)).toEqual(needs);
   });
 
-  it('make run installs no test tool: no browser, Wine, compiler of another platform, linter or fuzzer', () => {
-    const run = new Set(packagesOf(...needsOf('run')));
-    for (const need of ['browser', 'windows', 'lint', 'fuzz', 'package', 'desktop']) {
-      expect(packagesOf(need).filter((p) => run.has(p))).toEqual([]);
-    }
+  it("make run installs none of the test, cross-build, packaging or fuzzing tools, nor Debian's Node.js", () => {
+    const run = packagesOf(...needsOf('run'));
+    const heavy = ['chromium', 'wine', 'wine64', 'g++-mingw-w64-x86-64-posix', 'clang-tidy', 'clang-format', 'lintian'];
+    const more = ['clang', 'xserver-xorg-video-dummy', 'xdotool', 'dunst', 'xfce4-panel', 'nodejs', 'npm'];
+    expect(run.filter((p) => heavy.includes(p) || more.includes(p))).toEqual([]);
+    // …while the tools are still somewhere: make test installs them.
+    const test = packagesOf(...needsOf('test'));
+    expect(heavy.filter((p) => !test.includes(p))).toEqual([]);
   });
 
   it('make test installs what every one of its suites installs, and every need a goal names exists', () => {
@@ -215,8 +218,8 @@ describe('the progress of the set-up', () => {
     expect(r.stderr).toContain('setup: installing 2 Debian packages and what they depend on: libfoo qux');
     expect(r.stderr).toMatch(/^setup: updating apt's package lists \(1 s\)$/m);
     expect(r.stderr).toMatch(/^setup: apt: fetching package [12] of 3 \(12.3 MB in all\): lib(foo|bar) \(\d+ s\)$/m);
-    expect(r.stderr).toMatch(/^setup: apt: unpacked 1 of 3 packages, at libfoo:amd64 \(\d+ s\)$/m);
-    expect(r.lines.at(-1)?.text).toMatch(/^setup: apt: done, set up 2 of 3 packages, at libbar:amd64 \(\d+ s\)$/);
+    expect(r.stderr).toMatch(/^setup: apt: unpacked 1, set up 0 of 3 packages, at libfoo:amd64 \(\d+ s\)$/m);
+    expect(r.lines.at(-1)?.text).toMatch(/^setup: apt: done, unpacked 1, set up 2 of 3 packages, at libbar:amd64 \(\d+ s\)$/);
     expect(longestSilence(r)).toBeLessThan(3000);
   });
 
