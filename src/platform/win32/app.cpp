@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "app_info.h"
-#include "lib/autostart.h"
 #include "durable.h"
 #include "entry.h"
+#include "lib/autostart.h"
+#include "monitors.h"
 #include "shell.h"
 #include "startup.h"
 #include "texts.h"
+#include "tray.h"
 #include "web_engine.h"
-#include "wide.h"
+#include "wide_text.h"
 #include "win32_durable_files.h"
 #include "win32_platform.h"
 
@@ -67,6 +69,7 @@ struct Program : StartupSteps {
   std::unique_ptr<Shell> shell;
   std::unique_ptr<win32::Win32DurableFiles> durableFiles;
   std::unique_ptr<DurableKeeper> durable;
+  std::unique_ptr<win32::Tray> tray;
   HANDLE instanceMutex = nullptr;
   HANDLE dataLock = INVALID_HANDLE_VALUE;  // held for the life of the process
   HICON icon = nullptr;
@@ -84,7 +87,17 @@ struct Program : StartupSteps {
     return false;
   }
   bool createMainWindow(std::string& error) override { return platform->createMainWindow(icon, error); }
-  bool createTray(std::string&) override { return true; }
+  bool createTray(std::string& error) override {
+    Shell* owner = shell.get();
+    win32::Tray::Handlers handlers;
+    handlers.onEvent = [owner](TrayEvent event) { owner->onTrayEvent(event); };
+    handlers.onMenu = [owner](TrayMenuId id) { owner->onTrayMenu(id); };
+    handlers.onBalloonClick = [owner] { owner->onReminderActivated(); };
+    tray = win32::Tray::create(icon, std::move(handlers), error);
+    if (!tray) return false;
+    platform->attachTray(tray.get());
+    return true;
+  }
   bool mainWindowExists() override { return platform->mainWindowExists(); }
   void attachCloseHandler() override { platform->attachCloseHandler(); }
 };
@@ -248,7 +261,7 @@ std::vector<std::string> commandLineArguments() {
 
 int runDesktopApplication(int, char**) {
   // Physical pixels everywhere (the manifest says the same).
-  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  win32::enablePerMonitorDpiAwareness();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   // Lives until the process ends: worker threads may still hold it.
   static Program* const program = new Program();
@@ -270,6 +283,7 @@ int runDesktopApplication(int, char**) {
   if (program->launch.started() && program->platform) {
     // The saves received before the end reach the disk before the process ends.
     program->platform->finishDurableWrites(5000);
+    program->tray.reset();
     program->platform->destroyWindows();
   }
   return program->launch.exitStatus(runStatus, program->platform ? program->platform->exitStatus() : 0);

@@ -24,7 +24,7 @@
 #include "assets.h"
 #include "web_engine.h"
 #include "web_rules.h"
-#include "wide.h"
+#include "wide_text.h"
 
 // GCC ignores the uuid that the header gives each interface.
 __CRT_UUID_DECL(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 0x4e8a3389, 0xc9d8, 0x4bd2, 0xb6, 0xb5,

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "wide.h"
+#include "wide_text.h"
 
 namespace qorvane::win32 {
 

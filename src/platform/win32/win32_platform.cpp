@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "app_info.h"
+#include "autostart.h"
+#include "commands.h"
 #include "shell.h"
 #include "web_rules.h"
-#include "wide.h"
+#include "wide_text.h"
 
 namespace qorvane::win32 {
 
@@ -17,10 +19,7 @@ constexpr UINT_PTR kQuitTimer = 1;
 constexpr UINT_PTR kReloadMainTimer = 2;
 constexpr UINT_PTR kReloadOverlayTimer = 3;
 constexpr wchar_t kMainClass[] = L"QorvaneMainWindow";
-constexpr wchar_t kOverlayClass[] = L"QorvaneOverlayWindow";
 constexpr const char* kMalformedRequest = "malformed request: expected {\"name\": text, \"args\": object}";
-
-bool takenBySaveIntake(std::string_view name) { return name == "save_document" || name == "list_restore_points"; }
 
 template <typename T>
 T* selfOf(HWND window, UINT message, LPARAM lParam) {
@@ -43,27 +42,6 @@ SIZE outerSize(int width, int height, UINT dpi, DWORD style, DWORD exStyle) {
 HBRUSH backgroundBrush() {
   static HBRUSH brush = CreateSolidBrush(RGB(kBackgroundRgb[0], kBackgroundRgb[1], kBackgroundRgb[2]));
   return brush;
-}
-
-BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-  auto* list = reinterpret_cast<std::vector<std::pair<Monitor, bool>>*>(data);
-  MONITORINFOEXW info{};
-  info.cbSize = sizeof info;
-  if (!GetMonitorInfoW(monitor, &info)) return TRUE;
-  Monitor entry;
-  entry.x = info.rcMonitor.left;
-  entry.y = info.rcMonitor.top;
-  entry.width = static_cast<std::uint32_t>(info.rcMonitor.right - info.rcMonitor.left);
-  entry.height = static_cast<std::uint32_t>(info.rcMonitor.bottom - info.rcMonitor.top);
-  entry.name = narrow(info.szDevice);
-  list->emplace_back(std::move(entry), (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
-  return TRUE;
-}
-
-std::optional<std::vector<std::pair<Monitor, bool>>> allMonitors() {
-  std::vector<std::pair<Monitor, bool>> list;
-  if (!EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list))) return std::nullopt;
-  return list;
 }
 
 }  // namespace
@@ -146,7 +124,7 @@ void Win32Platform::quit(int status) {
   if (quitting_.exchange(true)) return;
   exitStatus_ = status;
   if (mainWindow_) ShowWindow(mainWindow_, SW_HIDE);
-  if (overlayWindow_) ShowWindow(overlayWindow_, SW_HIDE);
+  if (overlay_) overlay_->hide();
   const unsigned grace = engine_ ? engine_->shutdownGraceMs() : 0;
   // The loop ends a moment later, so that the engine writes out what the page
   // stored just before.
@@ -158,9 +136,8 @@ void Win32Platform::destroyWindows() {
   if (mainView_) mainView_->close();
   overlayView_.reset();
   mainView_.reset();
-  if (overlayWindow_) DestroyWindow(overlayWindow_);
+  overlay_.reset();
   if (mainWindow_) DestroyWindow(mainWindow_);
-  overlayWindow_ = nullptr;
   mainWindow_ = nullptr;
 }
 
@@ -250,15 +227,14 @@ void Win32Platform::onPageRequest(bool overlay, std::uint64_t id, std::string bo
   }
 }
 
-// The web process of a page failed: the page is loaded again, a few times a
-// minute at most (the document is safe in storage and in the durable copy).
+// The web process of a page failed: the page is loaded again, as often as the
+// core's restart limit allows (the document is safe in storage and in the
+// durable copy).
 void Win32Platform::onViewFailed(bool overlay) {
-  bool& pending = overlay ? overlayReloadPending_ : mainReloadPending_;
-  if (ending() || pending) return;
-  RestartLimit& limit = overlay ? overlayRestarts_ : mainRestarts_;
-  const auto delay = limit.delayBeforeRestart(RestartLimit::Clock::now());
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
-  pending = true;
+  CrashReloads& reloads = overlay ? overlayReloads_ : mainReloads_;
+  const auto delay = reloads.processDied(false, ending(), RestartLimit::Clock::now());
+  if (!delay) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*delay).count();
   if (ms <= 0 ||
       !SetTimer(messageWindow_, overlay ? kReloadOverlayTimer : kReloadMainTimer, static_cast<UINT>(ms), nullptr)) {
     reloadView(overlay);
@@ -266,8 +242,7 @@ void Win32Platform::onViewFailed(bool overlay) {
 }
 
 void Win32Platform::reloadView(bool overlay) {
-  (overlay ? overlayReloadPending_ : mainReloadPending_) = false;
-  if (ending()) return;
+  if (!(overlay ? overlayReloads_ : mainReloads_).reloadDue(ending())) return;
   WebView* view = overlay ? overlayView_.get() : mainView_.get();
   if (view) view->navigate(std::string(kWindowsStartUrl));
 }
@@ -369,126 +344,107 @@ bool Win32Platform::mainWindowExists() { return mainWindow_ && IsWindow(mainWind
 // ---- monitors ---------------------------------------------------------------------------
 
 std::optional<std::vector<Monitor>> Win32Platform::monitors(MonitorSource source) {
-  if ((source == MonitorSource::MainWindow ? mainWindow_ : overlayWindow_) == nullptr) return std::nullopt;
-  auto list = allMonitors();
-  if (!list) return std::nullopt;
-  std::vector<Monitor> out;
-  for (auto& entry : *list) out.push_back(std::move(entry.first));
-  return out;
+  if ((source == MonitorSource::MainWindow ? mainWindow_ : overlayWindow()) == nullptr) return std::nullopt;
+  auto entries = enumerateMonitors();
+  if (!entries) return std::nullopt;
+  return monitorsOf(*entries);
 }
 
 std::optional<Monitor> Win32Platform::primaryMonitor() {
-  auto list = allMonitors();
-  if (!list) return std::nullopt;
-  for (auto& entry : *list) {
-    if (entry.second) return std::move(entry.first);
-  }
-  return std::nullopt;
+  auto entries = enumerateMonitors();
+  if (!entries) return std::nullopt;
+  return primaryOf(*entries);
 }
 
 // ---- the overlay window ----------------------------------------------------------------
 
-bool Win32Platform::overlayExists() { return overlayWindow_ != nullptr; }
+bool Win32Platform::overlayExists() { return overlay_ != nullptr; }
 
 bool Win32Platform::createOverlay() {
-  if (overlayWindow_) return true;
-  WNDCLASSEXW type{};
-  type.cbSize = sizeof type;
-  type.lpfnWndProc = overlayProc;
-  type.hInstance = instance_;
-  type.lpszClassName = kOverlayClass;
-  if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  // No frame or taskbar button, above other windows, never activated, and every
-  // mouse action goes to the window beneath.
-  overlayWindow_ = CreateWindowExW(
-      WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOverlayClass,
-      widen(kOverlayLabel).c_str(), WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance_, this);
-  if (!overlayWindow_) return false;
-  SetLayeredWindowAttributes(overlayWindow_, 0, 255, LWA_ALPHA);
+  if (overlay_) return true;
+  std::string error;
+  overlay_ = OverlayWindow::create(
+      [this](std::uint32_t width, std::uint32_t height) {
+        if (overlayView_) overlayView_->setBounds(RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
+      },
+      error);
+  if (!overlay_) return false;
   ViewOptions options;
   options.overlay = true;
   options.developerTools = developerTools_;
   options.startScripts.emplace_back(kOverlayScript);
-  std::string error;
-  overlayView_ = engine_->createView(overlayWindow_, options, eventsFor(true), error);
+  overlayView_ = engine_->createView(overlay_->handle(), options, eventsFor(true), error);
   if (!overlayView_) {
-    DestroyWindow(overlayWindow_);
-    overlayWindow_ = nullptr;
+    overlay_.reset();
     return false;
   }
   overlayView_->navigate(std::string(kWindowsStartUrl));
   return true;
 }
 
-LRESULT CALLBACK Win32Platform::overlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = selfOf<Win32Platform>(window, message, lParam);
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  switch (message) {
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_SIZE:
-      if (self->overlayView_) {
-        RECT client{};
-        GetClientRect(window, &client);
-        self->overlayView_->setBounds(client);
-      }
-      return 0;
-    case WM_NCDESTROY:
-      if (self->overlayWindow_ == window) self->overlayWindow_ = nullptr;
-      return DefWindowProcW(window, message, wParam, lParam);
-    default: return DefWindowProcW(window, message, wParam, lParam);
-  }
-}
-
 void Win32Platform::moveOverlay(std::int32_t x, std::int32_t y) {
-  if (overlayWindow_) SetWindowPos(overlayWindow_, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  if (overlay_) overlay_->move(x, y);
 }
 
 void Win32Platform::resizeOverlay(std::uint32_t width, std::uint32_t height) {
-  if (!overlayWindow_) return;
-  SetWindowPos(overlayWindow_, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (overlay_) overlay_->resize(width, height);
 }
 
 void Win32Platform::makeOverlayClickThrough() {
-  if (!overlayWindow_) return;
-  const LONG_PTR style = GetWindowLongPtrW(overlayWindow_, GWL_EXSTYLE);
-  SetWindowLongPtrW(overlayWindow_, GWL_EXSTYLE, style | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  if (overlay_) overlay_->makeClickThrough();
 }
 
 void Win32Platform::showOverlay() {
-  if (!overlayWindow_) return;
-  ShowWindow(overlayWindow_, SW_SHOWNOACTIVATE);
+  if (!overlay_) return;
+  overlay_->show();
   if (overlayView_) overlayView_->setVisible(true);
 }
 
 void Win32Platform::closeOverlay() {
   if (overlayView_) overlayView_->close();
   overlayView_.reset();
-  if (overlayWindow_) DestroyWindow(overlayWindow_);
-  overlayWindow_ = nullptr;
+  overlay_.reset();
 }
 
-bool Win32Platform::overlayVisible() { return overlayWindow_ && IsWindowVisible(overlayWindow_); }
+bool Win32Platform::overlayVisible() { return overlay_ && overlay_->visible(); }
 
 void Win32Platform::hideOverlay() {
-  if (overlayWindow_) ShowWindow(overlayWindow_, SW_HIDE);
+  if (overlay_) overlay_->hide();
 }
 
 // ---- desktop additions -------------------------------------------------------------------
 
-void Win32Platform::showNotification(std::string_view, const std::string&, const std::string&) {}
+void Win32Platform::attachTray(Tray* tray) {
+  balloon_ = tray ? std::make_unique<ReminderBalloon>(*tray) : nullptr;
+  // The overlay follows the monitors when they change.
+  if (!displayWatcher_) {
+    displayWatcher_ = DisplayChangeWatcher::create([this] {
+      if (shell_) shell_->onMonitorsChanged();
+    });
+  }
+}
+
+void Win32Platform::showNotification(std::string_view id, const std::string& title, const std::string& body) {
+  if (balloon_) balloon_->show(id, title, body);
+}
 
 void Win32Platform::openUndoneTab() {
   // The page listens for this event and switches to its undone tab.
   if (mainView_) mainView_->runScript("window.dispatchEvent(new CustomEvent('qorvane-open-undone'));");
 }
 
-bool Win32Platform::autostartEnabled() { return false; }
+bool Win32Platform::autostartEnabled() { return win32::autostartEnabled(); }
 
-void Win32Platform::setAutostart(bool) {}
+void Win32Platform::setAutostart(bool enabled) { win32::setAutostart(enabled); }
 
 HotkeyStatus Win32Platform::grabOverlayHotkey(const std::optional<Hotkey>& hotkey) {
-  return hotkey ? HotkeyStatus::Unavailable : HotkeyStatus::Off;
+  if (!overlayKey_) {
+    overlayKey_ = OverlayKey::create([this] {
+      if (shell_) shell_->onOverlayHotkey();
+    });
+  }
+  if (!overlayKey_) return hotkey ? HotkeyStatus::Unavailable : HotkeyStatus::Off;
+  return overlayKey_->grab(hotkey);
 }
 
 }  // namespace qorvane::win32

@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "durable.h"
+#include "monitors.h"
+#include "notify.h"
+#include "overlay_window.h"
+#include "page_views.h"
 #include "platform.h"
-#include "restart_limit.h"
-#include "startup_timeline.h"
+#include "platform/win32/hotkey.h"
+#include "tray.h"
 #include "web_engine.h"
 #include "worker_pool.h"
 
@@ -40,6 +44,8 @@ class Win32Platform final : public Platform {
   HWND messageWindow() const { return messageWindow_; }
 
   void attachShell(Shell* shell) { shell_ = shell; }
+  // The tray icon, once made: the reminders are its balloons.
+  void attachTray(Tray* tray);
   void attachDurable(DurableKeeper* keeper);
   void startHidden() { startHidden_ = true; }
 
@@ -47,7 +53,7 @@ class Win32Platform final : public Platform {
   bool createMainWindow(HICON icon, std::string& error);
   void attachCloseHandler() { closeHandled_ = true; }
   HWND mainWindow() const { return mainWindow_; }
-  HWND overlayWindow() const { return overlayWindow_; }
+  HWND overlayWindow() const { return overlay_ ? overlay_->handle() : nullptr; }
   WebView* mainView() const { return mainView_.get(); }
   WebView* overlayView() const { return overlayView_.get(); }
 
@@ -90,7 +96,6 @@ class Win32Platform final : public Platform {
  private:
   static LRESULT CALLBACK messageProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT CALLBACK mainProc(HWND, UINT, WPARAM, LPARAM);
-  static LRESULT CALLBACK overlayProc(HWND, UINT, WPARAM, LPARAM);
   void runQueued();
   void onViewFailed(bool overlay);
   void reloadView(bool overlay);
@@ -106,15 +111,16 @@ class Win32Platform final : public Platform {
 
   HWND messageWindow_ = nullptr;
   HWND mainWindow_ = nullptr;
-  HWND overlayWindow_ = nullptr;
+  std::unique_ptr<OverlayWindow> overlay_;
   std::unique_ptr<WebView> mainView_;
   std::unique_ptr<WebView> overlayView_;
   bool startHidden_ = false;
   bool closeHandled_ = false;
-  RestartLimit mainRestarts_;
-  RestartLimit overlayRestarts_;
-  bool mainReloadPending_ = false;
-  bool overlayReloadPending_ = false;
+  CrashReloads mainReloads_;
+  CrashReloads overlayReloads_;
+  std::unique_ptr<ReminderBalloon> balloon_;
+  std::unique_ptr<OverlayKey> overlayKey_;
+  std::unique_ptr<DisplayChangeWatcher> displayWatcher_;
 
   std::mutex queueMutex_;
   std::deque<std::function<void()>> queue_;

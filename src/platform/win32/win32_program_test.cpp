@@ -16,7 +16,7 @@
 
 #include "app_info.h"
 #include "texts.h"
-#include "wide.h"
+#include "wide_text.h"
 
 namespace qorvane::win32 {
 namespace {
@@ -292,7 +292,7 @@ TEST_F(TestableProgram, OverlayWindowHasItsStylesAndItsPageIsRefused) {
   ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
   const json answer = pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}});
   ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
-  HWND overlay = program.waitWindow(L"QorvaneOverlayWindow");
+  HWND overlay = program.waitWindow(L"QorvaneOverlay");
   ASSERT_NE(overlay, nullptr);
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(overlay, GWL_EXSTYLE));
   for (DWORD flag :
