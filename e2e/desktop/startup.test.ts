@@ -3,13 +3,10 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { mappedFiles, processEnvironment, processTree } from '../support/process-tree';
-import { BUILD_DIR, Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
+import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
 
-/** The stand-ins for the speech synthesiser's voices and lexicons, as built. */
-const LAZY_VOICES = `${BUILD_DIR}/lazy-voices`;
-/** The system's own speech voices and lexicons that the stand-ins stand for. */
-const realVoices = (pid: number) =>
-  mappedFiles(pid).filter((file) => /\/libflite_cmu_(us_|time_|grapheme_|indic_)/.test(file) && !file.startsWith(LAZY_VOICES));
+/** What the program itself adds to the environment its web and network processes inherit. */
+const PROGRAM_ENVIRONMENT = { WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR: '1' };
 
 /** The GL driver and LLVM, which software rendering loads with it. */
 const glLibraries = (pid: number) => mappedFiles(pid).filter((file) => /_dri\.so|libLLVM|libGLX_mesa|libEGL_mesa/.test(file));
@@ -51,52 +48,37 @@ describe('start and end of the program', () => {
   it.each([
     { what: 'as started', env: {} as Record<string, string>, uiWithoutGl: true },
     {
-      what: 'with a GL choice of the user',
-      env: { GDK_GL: 'gles', __EGL_VENDOR_LIBRARY_FILENAMES: '/usr/share/glvnd/egl_vendor.d/50_mesa.json' },
+      what: 'with a GL choice and a library path of the user',
+      env: {
+        GDK_GL: 'gles',
+        __EGL_VENDOR_LIBRARY_FILENAMES: '/usr/share/glvnd/egl_vendor.d/50_mesa.json',
+        LD_LIBRARY_PATH: '/nonexistent/lib',
+      },
       uiWithoutGl: false,
     },
-  ])('the UI process loads no GL driver, and the web process gets the environment as started: $what', async ({ env, uiWithoutGl }) => {
-    const program = await desktop.launch({ env });
-    onTestFinished(() => program.stop());
-    await program.waitPainted(60_000);
-    const web = processTree(program.process.pid).find((p) => p.name.startsWith('WebKitWebProc'));
-    expect(web).toBeDefined();
-    const seen = processEnvironment(web!.pid);
-    for (const name of ['GDK_GL', '__EGL_VENDOR_LIBRARY_FILENAMES']) expect([name, seen[name]]).toEqual([name, env[name]]);
-    // Where the user chose, the UI process follows that choice and loads GL as before.
-    if (uiWithoutGl) expect(glLibraries(program.process.pid)).toEqual([]);
-    else expect(glLibraries(program.process.pid).length).toBeGreaterThan(0);
-    // The web process paints with the EGL the user has.
-    expect(glLibraries(web!.pid).length).toBeGreaterThan(0);
-  });
-
-  it.each([
-    { what: 'as started', env: {} as Record<string, string>, path: LAZY_VOICES },
-    { what: 'with a search path of the user', env: { LD_LIBRARY_PATH: '/nonexistent/lib' }, path: `${LAZY_VOICES}:/nonexistent/lib` },
-  ])('every process loads the stand-ins for the speech voices, and speech still finds its voices: $what', async ({ env, path }) => {
-    const program = await desktop.launch({ env });
-    onTestFinished(() => program.stop());
-    await program.waitPainted(60_000);
-    const tree = processTree(program.process.pid);
-    expect(tree.map((p) => p.name)).toEqual(['qorvane-testabl', expect.stringMatching(/^WebKit/), expect.stringMatching(/^WebKit/)]);
-    for (const p of tree) {
-      expect([p.name, new Set(mappedFiles(p.pid).filter((file) => file.startsWith(LAZY_VOICES))).size]).toEqual([p.name, 10]);
-      expect([p.name, realVoices(p.pid)]).toEqual([p.name, []]);
-      expect([p.name, processEnvironment(p.pid).LD_LIBRARY_PATH]).toEqual([p.name, path]);
-    }
-    const web = tree.find((p) => p.name.startsWith('WebKitWebProc'))!;
-    // A page that asks for voices gets the real ones, loaded then and there.
-    const voices = await program.eval(`
-      if (!speechSynthesis.getVoices().length)
-        await new Promise((done) => { speechSynthesis.onvoiceschanged = done; setTimeout(done, 10000); });
-      return speechSynthesis.getVoices().map((v) => v.name).sort();`);
-    expect(voices).toEqual(['awb', 'kal', 'rms', 'slt']);
-    expect(processTree(program.process.pid).some((p) => p.pid === web.pid)).toBe(true);
-    expect(realVoices(web.pid).length).toBeGreaterThan(0);
-    // GStreamer's list of plugins is the program's own, not the one the user's other programs share.
-    expect(processEnvironment(web.pid).GST_REGISTRY_1_0).toBe(`${desktop.cacheHome}/qorvane/gstreamer-registry.bin`);
-    expect(existsSync(`${desktop.cacheHome}/gstreamer-1.0`)).toBe(false);
-  });
+  ])(
+    'the UI process loads no GL driver, and the web and network processes get the environment as started: $what',
+    async ({ env, uiWithoutGl }) => {
+      const program = await desktop.launch({ env });
+      onTestFinished(() => program.stop());
+      await program.waitPainted(60_000);
+      // The kernel keeps a process's environment as it was started with: for the
+      // program, as the user started it (it never starts itself again).
+      const started = processEnvironment(program.process.pid);
+      for (const [name, value] of Object.entries(env)) expect([name, started[name]]).toEqual([name, value]);
+      const tree = processTree(program.process.pid);
+      expect(tree.map((p) => p.name).sort()).toEqual(['WebKitNetworkPr', 'WebKitWebProces', 'qorvane-testabl']);
+      for (const child of tree.filter((p) => p.pid !== program.process.pid)) {
+        expect([child.name, processEnvironment(child.pid)]).toEqual([child.name, { ...started, ...PROGRAM_ENVIRONMENT }]);
+      }
+      // Where the user chose, the UI process follows that choice and loads GL as before.
+      if (uiWithoutGl) expect(glLibraries(program.process.pid)).toEqual([]);
+      else expect(glLibraries(program.process.pid).length).toBeGreaterThan(0);
+      // The web process paints with the EGL the user has.
+      const web = tree.find((p) => p.name.startsWith('WebKitWebProc'))!;
+      expect(glLibraries(web.pid).length).toBeGreaterThan(0);
+    },
+  );
 
   it('the main window shows the page colour #0E1117 before the page paints, never white', async () => {
     const program = await desktop.launch();

@@ -3,7 +3,6 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Started, waitFor } from '../desktop/harness';
-import { mappedFiles, processTree } from '../support/process-tree';
 
 // Installs the package that `make package` built, starts the installed program on
 // a private desktop, and removes the package again. Needs root (dpkg), and never
@@ -46,7 +45,6 @@ describe.skipIf(why !== '')(`the Debian package${why ? ` (skipped: ${why})` : ''
       '/usr/share/icons/hicolor/scalable/apps/com.qet.homework.svg',
       '/usr/share/metainfo/com.qet.homework.metainfo.xml',
       '/usr/share/man/man1/qorvane.1.gz',
-      '/usr/lib/qorvane/lazy-voices/libflite_cmu_us_awb.so.1',
     ]) {
       expect(existsSync(file), file).toBe(true);
     }
@@ -74,14 +72,6 @@ describe.skipIf(why !== '')(`the Debian package${why ? ` (skipped: ${why})` : ''
     expect(props).toContain('"qorvane", "Qorvane"');
     const geometry = await desktop.geometry(main.id);
     expect([geometry.width, geometry.height]).toEqual([1180, 860]);
-    // The installed program and the processes it starts load the installed stand-ins for the speech voices.
-    const started = program;
-    const tree = await waitFor('the web and network processes', async () => {
-      const all = processTree(started.pid);
-      return all.length === 3 ? all : undefined;
-    });
-    for (const p of tree)
-      expect([p.name, mappedFiles(p.pid).includes('/usr/lib/qorvane/lazy-voices/libflite_cmu_us_awb.so.1')]).toEqual([p.name, true]);
     program.child.kill('SIGTERM');
     expect((await program.waitExit()).code).toBe(0);
     program = undefined;

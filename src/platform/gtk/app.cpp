@@ -23,7 +23,6 @@
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
 #include "icon.h"
-#include "lazy_voices_restart.h"
 #include "own_paths.h"
 #include "shell.h"
 #include "startup.h"
@@ -51,6 +50,10 @@ struct Program : StartupSteps {
   std::unique_ptr<DurableKeeper> durable;
   std::unique_ptr<Tray> tray;
   gtk::GObjectPtr<GdkPixbuf> icon;
+  // Made before any thread of the program started; handed to the platform by
+  // the first start-up step.
+  gtk::GObjectPtr<WebKitWebContext> webContext;
+  gint64 webContextMade = 0;
   // The lock on the data folder, held (never closed) for the life of the process.
   int dataLockFd = -1;
   // Monotonic microseconds: the program's first step, and GTK ready.
@@ -61,8 +64,8 @@ struct Program : StartupSteps {
 #endif
 
   bool createWebContext(std::string& error) override {
-    if (!platform->createWebContext(error)) return false;
-    platform->startupTimeline().mark("web context", g_get_monotonic_time());
+    if (!platform->createWebContext(std::move(webContext), error)) return false;
+    platform->startupTimeline().mark("web context", webContextMade);
     return true;
   }
   bool createMainWindow(std::string& error) override {
@@ -197,8 +200,6 @@ gboolean onTerminate(gpointer data) {
 }  // namespace
 
 int runDesktopApplication(int argc, char** argv) {
-  // Before anything else: this may start the program again (same process).
-  gtk::restartWithLazyVoices(argv);
   // WebKit's memory-pressure thread wakes every 1 to 5 seconds for the whole life
   // of the program to read the system's memory figures, hidden window or not: it
   // was most of what the program cost while it sat in the tray. Without it a web
@@ -222,6 +223,14 @@ int runDesktopApplication(int argc, char** argv) {
   static Program* const program = new Program();
   program->processStart = processStart;
   program->gtkReady = g_get_monotonic_time();
+  // The web context is made now, while the program has started no thread of its
+  // own: EGL, opened as it is made, finds no vendor, and the environment is the
+  // user's again before D-Bus, the worker pool, the save intake and the writer
+  // start threads that may read it. Every launch makes it, also one that only
+  // hands over to the running instance.
+  program->webContext = gtk::makeWebContext();
+  program->webContextMade = g_get_monotonic_time();
+  gtk::restoreGlForWebProcesses();
   g_unix_signal_add(SIGTERM, onTerminate, program);
   g_unix_signal_add(SIGINT, onTerminate, program);
   int runStatus = 0;

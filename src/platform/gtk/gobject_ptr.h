@@ -38,6 +38,8 @@ using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, Releaser<webkit
 using ScriptDialogPtr = std::unique_ptr<WebKitScriptDialog, Releaser<webkit_script_dialog_unref>>;
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>>;
 using UserStyleSheetPtr = std::unique_ptr<WebKitUserStyleSheet, Releaser<webkit_user_style_sheet_unref>>;
+using MemoryPressureSettingsPtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, Releaser<webkit_memory_pressure_settings_free>>;
 
 // A widget the program keeps for itself (a menu that no container owns): its
 // floating reference is taken over, and releasing destroys it and gives it back.

@@ -31,6 +31,11 @@ namespace qorvane::gtk {
 
 class OverlayHotkey;
 
+// The web context of both views, with the program's data folders; nullptr when
+// it cannot be made. Made while the program has no thread of its own yet (see
+// ui_gl.h).
+GObjectPtr<WebKitWebContext> makeWebContext();
+
 // One page request waiting for its answer; main thread only. It is answered
 // once: a reply destroyed unanswered (the program ended first) answers with an
 // error, so the page's promise never hangs and nothing is leaked.
@@ -63,8 +68,9 @@ class GtkPlatform final : public Platform {
   // windows go (finishAfterEventLoop).
   void endAfterEventLoop();
 
-  // Start-up steps; each returns false with a description on failure.
-  bool createWebContext(std::string& error);
+  // Start-up steps; each returns false with a description on failure. The web
+  // context is the one makeWebContext made.
+  bool createWebContext(GObjectPtr<WebKitWebContext> context, std::string& error);
   bool createMainWindow(GdkPixbuf* icon, std::string& error);
   // Routes close requests of the main window to the shell.
   void attachCloseHandler();

@@ -18,9 +18,9 @@ bool eglVendorsHidden = false;
 
 }  // namespace
 
-// Both are set while this is the only thread, so that taking them away later
-// only moves entries within the environment and never frees what another
-// thread may be reading.
+// Both are set, and taken away again, before the program starts a thread of its
+// own (the only other thread then is the memory scavenger that WebKit's script
+// engine starts as its library loads).
 void keepGlOutOfUiProcess() {
   if (!g_getenv(kGdkGl)) gdkGlSet = g_setenv(kGdkGl, "disable", TRUE);
   if (!g_getenv(kEglVendorFiles) && !g_getenv(kEglVendorDirs))

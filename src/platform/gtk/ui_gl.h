@@ -14,7 +14,8 @@ namespace qorvane::gtk {
 // the user made: a GDK_GL of their own, or their own EGL vendor settings.
 void keepGlOutOfUiProcess();
 
-// Right after the web context is made and before any web process starts: the
+// Right after the web context is made, before the program starts any thread of
+// its own (the environment is never changed while one could read it): the
 // processes WebKit starts from now on get the environment as the user set it.
 void restoreGlForWebProcesses();
 

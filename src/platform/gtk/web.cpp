@@ -15,7 +15,6 @@
 #include "page_views.h"
 #include "shell.h"
 #include "shell_texts.h"
-#include "ui_gl.h"
 #include "web_rules.h"
 
 namespace qorvane::gtk {
@@ -107,24 +106,24 @@ void GtkPlatform::settleReply(std::uint64_t id, const std::string* json, const s
 
 constexpr double kMemoryCheckSeconds = 300;
 
-bool GtkPlatform::createWebContext(std::string& error) {
+GObjectPtr<WebKitWebContext> makeWebContext() {
   const std::string data = dataDirectory();
   const std::string cache = cacheDirectory();
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  if (!manager) {
-    error = "the web data manager could not be created";
-    return false;
-  }
+  if (!manager) return nullptr;
   // The web process checks its own memory use by reading its whole smaps list
   // every 30 seconds by default: the dearest thing it does while the window sits
   // hidden. The page is small and holds no media, so every few minutes is enough.
-  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryCheckSeconds);
-  context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
-                                                 "memory-pressure-settings", pressure, nullptr)));
-  webkit_memory_pressure_settings_free(pressure);
-  restoreGlForWebProcesses();
+  MemoryPressureSettingsPtr pressure(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_poll_interval(pressure.get(), kMemoryCheckSeconds);
+  return GObjectPtr<WebKitWebContext>(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                      "memory-pressure-settings", pressure.get(), nullptr)));
+}
+
+bool GtkPlatform::createWebContext(GObjectPtr<WebKitWebContext> context, std::string& error) {
+  context_ = std::move(context);
   if (!context_) {
     error = "the web context could not be created";
     return false;
