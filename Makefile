@@ -4,7 +4,7 @@ BUILD := build/cmake
 # The Node.js the set-up fetched when the machine's own is too old comes first.
 export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
-.PHONY: all deps web build windows run test test-lint test-cpp test-windows test-sanitize test-unit test-scripts test-browser test-desktop test-package \
+.PHONY: all deps web build windows package-windows test-installer run test test-lint test-cpp test-windows test-sanitize test-unit test-scripts test-browser test-desktop test-package \
 	format bench fuzz package clean
 
 all: build
@@ -16,11 +16,13 @@ all: build
 NEEDS_all := build
 NEEDS_build := build
 NEEDS_run := build run
-NEEDS_test := build run desktop browser lint windows package
+NEEDS_test := build run desktop browser lint windows package-windows package
 NEEDS_test-lint := lint
 NEEDS_test-cpp := build
 NEEDS_test-windows := windows run desktop
 NEEDS_windows := windows
+NEEDS_package-windows := windows package-windows
+NEEDS_test-installer := windows run desktop package-windows
 NEEDS_test-sanitize := build
 NEEDS_test-browser := browser
 NEEDS_test-desktop := build run desktop
@@ -64,6 +66,13 @@ windows: web
 
 test-windows: web
 	@scripts/test.sh windows
+
+# The Windows installer and portable zip of the program `make windows` built.
+package-windows: windows
+	@scripts/package-windows.sh
+
+test-installer: windows
+	@scripts/test.sh installer
 
 
 # Rewrites the sources the way the lint suite wants them (Prettier, clang-format).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test suite (or the ones named: lint cpp windows sanitize unit scripts
+# Runs every test suite (or the ones named: lint cpp windows installer sanitize unit scripts
 # browser desktop package) and ends with one summary line of all tests, counted as
 # their runners count them: "tests: N passed, M failed, K skipped". A suite whose
 # runner failed without a failed test to show for it (a build, a hook, a file that
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 RESULTS=${QORVANE_TEST_RESULTS:-build/test-results}
 mkdir -p "$RESULTS"
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows sanitize unit scripts browser desktop package)
+[ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows installer sanitize unit scripts browser desktop package)
 JOBS=$(nproc)
 
 passed=0
@@ -103,6 +103,17 @@ for suite in "${suites[@]}"; do
       # The backend's Win32 units (tray, overlay window, monitors, overlay key,
       # start with Windows) under Wine on a private X desktop with a real panel.
       run_vitest windows vitest.windows.config.ts
+      ;;
+    installer)
+      # The Windows installer and portable zip of the program the windows suite
+      # built, installed, upgraded and removed again under Wine.
+      if scripts/package-windows.sh >"$RESULTS/package-windows.log" 2>&1; then
+        run_vitest installer vitest.installer.config.ts
+      else
+        cat "$RESULTS/package-windows.log"
+        echo "Windows packaging failed"
+        tally installer 1 0 1 0
+      fi
       ;;
     sanitize)
       # Every C++ unit test under AddressSanitizer and UndefinedBehaviorSanitizer;

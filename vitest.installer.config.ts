@@ -1,0 +1,12 @@
+import { defineConfig } from 'vitest/config';
+
+// The Windows installer and portable zip (`make package-windows`), tried under Wine.
+export default defineConfig({
+  test: {
+    include: ['e2e/installer/**/*.test.ts'],
+    environment: 'node',
+    testTimeout: 240_000,
+    hookTimeout: 600_000,
+    fileParallelism: false,
+  },
+});
