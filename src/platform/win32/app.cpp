@@ -17,6 +17,8 @@
 #include "entry.h"
 #include "lib/autostart.h"
 #include "monitors.h"
+#include "self_check.h"
+#include "self_check_report.h"
 #include "shell.h"
 #include "startup.h"
 #include "texts.h"
@@ -187,10 +189,8 @@ bool startUp(Program& program, const StartOptions& options, std::string& error) 
   return runStartupSteps(program, error);
 }
 
-std::unique_ptr<win32::WebEngine> makeEngine(Win32Platform*& platform) {
-  win32::PostToMain post = [&platform](std::function<void()> fn) {
-    return platform && platform->postToMain(std::move(fn));
-  };
+// The program's web engine; `post` runs a job on the main thread.
+std::unique_ptr<win32::WebEngine> makeEngine(win32::PostToMain post) {
 #ifdef QORVANE_TEST_SEAM
   return win32::makeStandInEngine(std::move(post));
 #else
@@ -225,7 +225,10 @@ int runOnce(Program& program) {
   constexpr bool developerTools = false;
 #endif
   program.platform =
-      std::make_unique<Win32Platform>(GetModuleHandleW(nullptr), makeEngine(platformForEngine), developerTools);
+      std::make_unique<Win32Platform>(GetModuleHandleW(nullptr), makeEngine([](std::function<void()> fn) {
+                                        return platformForEngine && platformForEngine->postToMain(std::move(fn));
+                                      }),
+                                      developerTools);
   platformForEngine = program.platform.get();
   std::string error;
   if (!program.platform->createMessageWindow(
@@ -266,6 +269,7 @@ int runDesktopApplication(int, char**) {
   // Lives until the process ends: worker threads may still hold it.
   static Program* const program = new Program();
   program->args = commandLineArguments();
+  if (wantsSelfCheck(program->args)) return win32::runSelfCheck(makeEngine);
   program->icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
   int runStatus = 0;
   // The running instance answers kInstanceEndingStatus while it is ending, and a

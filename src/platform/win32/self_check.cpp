@@ -1,0 +1,342 @@
+#include "self_check.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app_info.h"
+#include "displays.h"
+#include "durable.h"
+#include "monitors.h"
+#include "overlay_window.h"
+#include "self_check_report.h"
+#include "web_rules.h"
+#include "wide_text.h"
+#include "win32_durable_files.h"
+
+namespace qorvane::win32 {
+
+namespace {
+
+constexpr char kWebCheck[] = "웹 화면 (비공개 출처)";
+constexpr char kBridgeCheck[] = "브리지 명령 get_displays";
+constexpr char kDurableCheck[] = "저장 사본 쓰기와 읽기";
+constexpr auto kPageTimeout = std::chrono::seconds(20);
+constexpr auto kOverlaySettle = std::chrono::milliseconds(300);
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Jobs the engine posts to the main thread, run by the self-check's own pump.
+class MainQueue {
+ public:
+  MainQueue() : thread_(GetCurrentThreadId()) {}
+  PostToMain poster() {
+    return [this](std::function<void()> job) {
+      {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+      }
+      PostThreadMessageW(thread_, WM_NULL, 0, 0);  // wakes the pump
+      return true;
+    };
+  }
+  void runPending() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::lock_guard lock(mutex_);
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+ private:
+  DWORD thread_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> jobs_;
+};
+
+// Handles messages and posted jobs until `done` or the time is up; whether done.
+template <typename Done>
+bool pumpUntil(MainQueue& queue, Done done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    queue.runPending();
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 50)),
+                              QS_ALLINPUT);
+  }
+}
+
+std::string engineFailure(EngineStart started, const std::string& error) {
+  std::string why = started == EngineStart::LoaderMissing    ? "WebView2Loader.dll 이 없습니다"
+                    : started == EngineStart::RuntimeMissing ? "WebView2 런타임이 설치되어 있지 않습니다"
+                                                             : "WebView2 를 시작하지 못했습니다";
+  if (!error.empty()) why += " (" + error + ")";
+  return why;
+}
+
+struct EngineSession {
+  std::unique_ptr<WebEngine> engine;
+  bool started = false;
+};
+
+void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& session, const std::wstring& folder,
+                  const std::string& displaysJson) {
+  std::string error;
+  const EngineStart started = session.engine ? session.engine->start(folder, error) : EngineStart::Failed;
+  if (started != EngineStart::Ok) {
+    const std::string why = engineFailure(started, error);
+    report.fail(kWebCheck, why);
+    report.fail(kBridgeCheck, "웹 화면 없이는 시도할 수 없습니다");
+    return;
+  }
+  session.started = true;
+
+  const HWND host = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"Qorvane", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+  if (!host) {
+    report.fail(kWebCheck, "웹 화면을 담을 창을 만들지 못했습니다");
+    report.fail(kBridgeCheck, "웹 화면 없이는 시도할 수 없습니다");
+    return;
+  }
+  bool requested = false;
+  bool answered = false;
+  std::optional<std::string> verdict;
+  std::unique_ptr<WebView> view;
+  WebViewEvents events;
+  events.request = [&](std::uint64_t id, std::string body) {
+    requested = true;  // the engine passes on requests of the private origin only
+    const auto request = parsePageRequest(body);
+    if (!view) return;
+    if (request && request->name == kSelfCheckBridgeCommand) {
+      view->settle(id, true, displaysJson);
+    } else if (request && request->name == kSelfCheckAnswerCommand) {
+      verdict = judgeSelfCheckAnswer(request->argsJson, kWindowsOrigin);
+      answered = true;
+      view->settle(id, true, "null");
+    } else {
+      view->settle(id, false, "self-check");  // the page's own commands change nothing here
+    }
+  };
+  ViewOptions options;
+  options.startScripts.push_back(selfCheckPageScript());
+  view = session.engine->createView(host, options, std::move(events), error);
+  if (!view) {
+    report.fail(kWebCheck, "웹 화면을 만들지 못했습니다 (" + error + ")");
+    report.fail(kBridgeCheck, "웹 화면 없이는 시도할 수 없습니다");
+    DestroyWindow(host);
+    return;
+  }
+  view->setBounds(RECT{0, 0, 800, 600});
+  view->navigate(std::string(kWindowsStartUrl));
+  pumpUntil(
+      queue, [&] { return answered; }, kPageTimeout);
+
+  if (requested) {
+    report.pass(kWebCheck);
+  } else {
+    report.fail(kWebCheck, "페이지가 20초 안에 열리지 않았거나 브리지를 찾지 못했습니다");
+  }
+  if (!answered) {
+    report.fail(kBridgeCheck, "페이지가 명령의 답을 돌려보내지 않았습니다");
+  } else if (verdict) {
+    report.fail(kBridgeCheck, *verdict);
+  } else {
+    report.pass(kBridgeCheck);
+  }
+  view->close();
+  view.reset();
+  DestroyWindow(host);
+}
+
+OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor) {
+  OverlayFacts facts;
+  const auto ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  facts.layered = (ex & WS_EX_LAYERED) != 0;
+  facts.transparent = (ex & WS_EX_TRANSPARENT) != 0;
+  facts.topmost = (ex & WS_EX_TOPMOST) != 0;
+  facts.noActivate = (ex & WS_EX_NOACTIVATE) != 0;
+  facts.toolWindow = (ex & WS_EX_TOOLWINDOW) != 0;
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  facts.seeThrough = GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags) && (flags & LWA_COLORKEY) != 0 &&
+                     key == OverlayWindow::kTransparentKey;
+  facts.visible = IsWindowVisible(hwnd) != FALSE;
+  facts.focused = GetForegroundWindow() == hwnd;
+  const POINT centre{monitor.x + static_cast<LONG>(monitor.width / 2),
+                     monitor.y + static_cast<LONG>(monitor.height / 2)};
+  const HWND hit = WindowFromPoint(centre);
+  facts.hitByPointer = hit == hwnd || (hit && IsChild(hwnd, hit));
+  RECT rect{};
+  if (GetWindowRect(hwnd, &rect)) {
+    facts.x = rect.left;
+    facts.y = rect.top;
+    facts.width = static_cast<std::uint32_t>(rect.right - rect.left);
+    facts.height = static_cast<std::uint32_t>(rect.bottom - rect.top);
+  }
+  return facts;
+}
+
+void checkOverlays(SelfCheckReport& report, MainQueue& queue, EngineSession& session,
+                   const std::optional<std::vector<MonitorEntry>>& entries) {
+  if (!entries || entries->empty()) {
+    report.fail("오버레이", "모니터 목록을 얻지 못했습니다");
+    return;
+  }
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const Monitor& monitor = (*entries)[i].monitor;
+    const std::string name = overlayCheckName(i, monitor);
+    std::string error;
+    auto window = OverlayWindow::create([](std::uint32_t, std::uint32_t) {}, error);
+    if (!window) {
+      report.fail(name, "창을 만들지 못했습니다 (" + error + ")");
+      continue;
+    }
+    // With the engine, the overlay's transparent view is in the window as in the program.
+    std::unique_ptr<WebView> view;
+    if (session.started) {
+      ViewOptions options;
+      options.overlay = true;
+      view = session.engine->createView(window->handle(), options, WebViewEvents{}, error);
+      if (!view) {
+        report.fail(name, "투명한 웹 화면을 만들지 못했습니다 (" + error + ")");
+        continue;
+      }
+    }
+    window->move(monitor.x, monitor.y);
+    window->resize(monitor.width, monitor.height);
+    window->makeClickThrough();
+    window->show();
+    if (view) {
+      view->setBounds(RECT{0, 0, static_cast<LONG>(monitor.width), static_cast<LONG>(monitor.height)});
+      view->setVisible(true);
+    }
+    pumpUntil(
+        queue, [] { return false; }, kOverlaySettle);
+    const OverlayFacts facts = inspectOverlay(window->handle(), monitor);
+    if (auto fault = judgeOverlay(facts, monitor)) {
+      report.fail(name, *fault);
+    } else {
+      report.pass(name);
+    }
+    if (view) view->close();
+    view.reset();
+    window.reset();
+    pumpUntil(
+        queue, [] { return false; }, std::chrono::milliseconds(50));
+  }
+}
+
+void checkDurable(SelfCheckReport& report, const std::wstring& folder) {
+  Win32DurableFiles files(narrow(folder));
+  if (auto fault = checkDurableCopy(files)) {
+    report.fail(kDurableCheck, *fault);
+  } else {
+    report.pass(kDurableCheck);
+  }
+}
+
+std::wstring temporaryFolder() {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+  std::wstring folder = n > 0 && n <= MAX_PATH ? std::wstring(buffer, n) : std::wstring(L".\\");
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+bool writeFile(const std::wstring& path, const std::string& text) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                  written == text.size() && FlushFileBuffers(file);
+  CloseHandle(file);
+  return ok;
+}
+
+// The report's path to the console the program was started from; a message box
+// when it has none (started from Explorer).
+void tellWhere(const std::wstring& path, bool written, bool passed) {
+  const std::wstring line =
+      written ? L"self-check report: " + path + L"\n" : L"self-check report could not be written: " + path + L"\n";
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+    const std::string text = narrow(line);
+    DWORD n = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    return;
+  }
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+      DWORD n = 0;
+      WriteConsoleW(console, line.c_str(), static_cast<DWORD>(line.size()), &n, nullptr);
+      CloseHandle(console);
+      return;
+    }
+  }
+  const std::wstring text = (passed ? L"모든 점검을 통과했습니다.\n\n" : L"통과하지 못한 점검이 있습니다.\n\n") +
+                            std::wstring(written ? L"결과: " : L"결과 파일을 쓰지 못했습니다: ") + path;
+  MessageBoxW(nullptr, text.c_str(), widen(kProductName).c_str(),
+              MB_OK | (passed ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
+
+}  // namespace
+
+int runSelfCheck(const EngineFactory& makeEngine) {
+  const std::int64_t started = nowMs();
+  const std::wstring temp = temporaryFolder();
+  // Everything the checks write goes below this folder, removed at the end.
+  const std::wstring work = temp + widen("qorvane-self-check-" + compactUtc(started));
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(work), ignored);
+
+  SelfCheckReport report;
+  MainQueue queue;
+  EngineSession session;
+  session.engine = makeEngine(queue.poster());
+
+  const auto entries = enumerateMonitors();
+  const std::string displays =
+      entries ? displaysToJson(listDisplays(monitorsOf(*entries), primaryOf(*entries))) : std::string("[]");
+  checkWebView(report, queue, session, work + L"\\web", displays);
+  checkOverlays(report, queue, session, entries);
+  checkDurable(report, work + L"\\data");
+
+  session.engine.reset();
+  pumpUntil(
+      queue, [] { return false; }, std::chrono::milliseconds(100));
+  std::filesystem::remove_all(std::filesystem::path(work), ignored);
+
+  const std::wstring path = temp + widen(selfCheckReportName(started));
+  const bool written = writeFile(path, report.text());
+  tellWhere(path, written, report.allPassed());
+  return written ? report.exitStatus() : kSelfCheckFailedStatus;
+}
+
+}  // namespace qorvane::win32
