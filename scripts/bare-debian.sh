@@ -167,7 +167,9 @@ step() {  # $1: what it is, $2: the command (bash, in the checkout)
   archives_mb=$(du -sxm "$tree/var/cache/apt/archives" | cut -f1)
   checkout_mb=$(du -sxm "$tree/root/qorvane" | cut -f1)
   node=$(in_tree bash -c 'command -v node && node --version || echo "none"' | tr '\n' ' ')
-  debian_node=$(in_tree dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' nodejs npm 2>/dev/null | awk '$1 == "ii" { print $2 }' | tr '\n' ' ')
+  # (dpkg-query fails when it knows neither package)
+  debian_node=$({ in_tree dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' nodejs npm 2>/dev/null || true; } |
+    awk '$1 == "ii" { print $2 }' | tr '\n' ' ')
   {
     echo "bare-debian: $short $what: exit $status after $((seconds / 60))m$((seconds % 60))s"
     echo "bare-debian: packages $packages_before -> $packages_now (+$((packages_now - packages_before)))"
