@@ -153,10 +153,9 @@ bool startUp(Program& program, const StartOptions& options, std::string& error) 
 
 StartOptions startOptionsOf(GApplicationCommandLine* commandLine) {
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(commandLine, &argc);
+  gtk::GStrvPtr argv(g_application_command_line_get_arguments(commandLine, &argc));
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
-  g_strfreev(argv);
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv.get()[i] ? argv.get()[i] : "");
   return parseStartArguments(args);
 }
 

@@ -25,10 +25,8 @@ void GtkPlatform::setAutostart(bool enabled) {
   }
   auto text = autostartEntry(ownExecutable());
   if (!text) return;
-  gchar* folder = g_path_get_dirname(path.c_str());
-  const bool made = g_mkdir_with_parents(folder, 0700) == 0;
-  g_free(folder);
-  if (!made) return;
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  if (g_mkdir_with_parents(folder.get(), 0700) != 0) return;
   // Written whole (a temporary file renamed into place): never half an entry.
   g_file_set_contents(path.c_str(), text->c_str(), static_cast<gssize>(text->size()), nullptr);
 }

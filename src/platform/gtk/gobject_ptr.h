@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -30,6 +31,7 @@ using GBytesPtr = std::unique_ptr<GBytes, Releaser<g_bytes_unref>>;
 using GSourcePtr = std::unique_ptr<GSource, Releaser<g_source_unref>>;
 using GVariantPtr = std::unique_ptr<GVariant, Releaser<g_variant_unref>>;
 using GListPtr = std::unique_ptr<GList, Releaser<g_list_free>>;
+using GStrvPtr = std::unique_ptr<gchar*, Releaser<g_strfreev>>;
 using GdkEventPtr = std::unique_ptr<GdkEvent, Releaser<gdk_event_free>>;
 using CairoPtr = std::unique_ptr<cairo_t, Releaser<cairo_destroy>>;
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, Releaser<cairo_surface_destroy>>;
@@ -71,6 +73,19 @@ struct CallbackBox {
   static std::unique_ptr<T> take(gpointer data) { return std::unique_ptr<T>(static_cast<T*>(data)); }
   static void drop(gpointer data) { take(data); }
 };
+
+// Runs `fn` once from the main loop (the default main context), at default
+// priority: after the handler that calls this has returned.
+inline void runLater(std::function<void()> fn) {
+  using Job = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Job*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      CallbackBox<Job>::give(std::move(fn)), CallbackBox<Job>::drop);
+}
 
 // Hands `value` to `object`, which frees it when it is finalised (or when the
 // key is set again); get it back with g_object_get_data(object, key).

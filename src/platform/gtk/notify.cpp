@@ -19,23 +19,20 @@ void onShowUndone(GSimpleAction*, GVariant*, gpointer data) {
 }  // namespace
 
 void GtkPlatform::installNotificationAction() {
-  GSimpleAction* action = g_simple_action_new(kShowUndoneAction, nullptr);
-  g_signal_connect(action, "activate", G_CALLBACK(onShowUndone), this);
-  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
-  g_object_unref(action);
+  GObjectPtr<GSimpleAction> action(g_simple_action_new(kShowUndoneAction, nullptr));
+  g_signal_connect(action.get(), "activate", G_CALLBACK(onShowUndone), this);
+  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action.get()));
 }
 
 void GtkPlatform::showNotification(std::string_view id, const std::string& title, const std::string& body) {
   if (ending()) return;
-  GNotification* notification = g_notification_new(title.c_str());
-  g_notification_set_body(notification, body.c_str());
-  GIcon* icon = g_themed_icon_new(std::string(kAppId).c_str());
-  g_notification_set_icon(notification, icon);
-  g_object_unref(icon);
+  GObjectPtr<GNotification> notification(g_notification_new(title.c_str()));
+  g_notification_set_body(notification.get(), body.c_str());
+  GObjectPtr<GIcon> icon(g_themed_icon_new(std::string(kAppId).c_str()));
+  g_notification_set_icon(notification.get(), icon.get());
   // A click on the notification (its default action) opens the undone tab.
-  g_notification_set_default_action(notification, (std::string("app.") + kShowUndoneAction).c_str());
-  g_application_send_notification(G_APPLICATION(app_), std::string(id).c_str(), notification);
-  g_object_unref(notification);
+  g_notification_set_default_action(notification.get(), (std::string("app.") + kShowUndoneAction).c_str());
+  g_application_send_notification(G_APPLICATION(app_), std::string(id).c_str(), notification.get());
 }
 
 void GtkPlatform::openUndoneTab() {

@@ -100,18 +100,6 @@ GDBusNodeInfo* introspection() {
 
 bool cancelled(const GError* error) { return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
-// Runs `fn` from the main loop, after the current D-Bus call has been answered.
-void later(std::function<void()> fn) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(fn)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 GVariant* emptyPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
 // dbusmenu labels use "_" to mark a mnemonic; a literal one is written twice.
@@ -318,11 +306,11 @@ void StatusNotifierItem::onItemCall(GDBusConnection*, const char*, const char*, 
   auto* self = static_cast<StatusNotifierItem*>(data);
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (g_strcmp0(method, "Activate") == 0) {
-    if (self->handlers_.activate) later(self->handlers_.activate);
+    if (self->handlers_.activate) runLater(self->handlers_.activate);
   } else if (g_strcmp0(method, "ContextMenu") == 0) {
     gint32 x = 0, y = 0;
     g_variant_get(params, "(ii)", &x, &y);
-    if (auto show = self->handlers_.contextMenu) later([show, x, y] { show(x, y); });
+    if (auto show = self->handlers_.contextMenu) runLater([show, x, y] { show(x, y); });
   }
   // SecondaryActivate (the middle button) and Scroll do nothing.
 }
@@ -452,7 +440,7 @@ void StatusNotifierItem::onMenuCall(GDBusConnection*, const char*, const char*, 
     if (!known(id)) return false;
     if (id != 0 && g_strcmp0(eventId, "clicked") == 0 && self->handlers_.menuEntry) {
       auto handler = self->handlers_.menuEntry;
-      later([handler, id] { handler(id); });
+      runLater([handler, id] { handler(id); });
     }
     return true;
   };

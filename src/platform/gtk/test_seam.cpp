@@ -34,16 +34,7 @@ namespace {
 
 // Runs `fn` on the main loop after the current request has been answered (for
 // requests that end the program or change windows).
-using Job = std::function<void()>;
-void afterAnswer(Job fn) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Job*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      CallbackBox<Job>::give(std::move(fn)), CallbackBox<Job>::drop);
-}
+void afterAnswer(std::function<void()> fn) { runLater(std::move(fn)); }
 
 json describeWindow(const char* label, GtkWindow* window) {
   json entry = {{"label", label}};
