@@ -2,8 +2,9 @@
 // key, and how a stored or imported copy is read back and normalised.
 import { defaultShopSections } from './catalog';
 import { currentDailyKey, currentWeeklyKey } from './clock';
+import { DEFAULT_OVERLAY_HOTKEY } from './hotkey';
 import type { BackupFile, Character, GlobalEvent, OverlayConfig, Settings, ShopSection, StateDocument, StorageLike } from './types';
-import { isRecord, ordered, sortedByOrder, type Rec } from './util';
+import { isRecord, isTick, ordered, setOwn, sortedByOrder, type Rec } from './util';
 
 /** Local-storage key of the document. */
 export const STORAGE_KEY = 'qet-homework-v1';
@@ -28,9 +29,6 @@ export const CHARACTER_FIELDS = [
 ] as const;
 const SECTION_FIELDS = ['id', 'title', 'note', 'visible', 'items', 'collapsed'] as const;
 const GLOBAL_EVENT_FIELDS = ['id', 'level', 'tradeable', 'bound'] as const;
-
-/** The global key that shows or hides the overlay window, unless the user picks another. */
-export const DEFAULT_OVERLAY_HOTKEY = 'Ctrl+Shift+F10';
 
 export function defaultOverlayConfig(): OverlayConfig {
   return {
@@ -154,6 +152,13 @@ function mapField<T>(raw: unknown, what: string, check?: (v: unknown) => boolean
   return raw as Record<string, T>;
 }
 
+/** The exchange ticks of a stored `shop` map, each written as true; values that are no tick go. */
+function ticksOf(stored: Record<string, unknown>): Record<string, true> {
+  const out: Record<string, true> = {};
+  for (const k of Object.keys(stored)) if (isTick(stored[k])) setOwn(out, k, true);
+  return out;
+}
+
 function normalizeGlobalEvents(raw: unknown): GlobalEvent[] {
   if (raw === undefined) return [];
   if (!Array.isArray(raw)) fail('globalEvents');
@@ -187,7 +192,7 @@ export function normalizeDocument(raw: unknown): StateDocument {
   const shopSections = normalizeSections(raw.shopSections);
   const progress = mapField<Record<string, number>>(raw.progress, 'progress', isRecord);
   const dailyContent = mapField<number>(raw.dailyContent, 'dailyContent');
-  const shop = mapField<true>(raw.shop, 'shop');
+  const shop = ticksOf(mapField<unknown>(raw.shop, 'shop'));
   const globalEvents = normalizeGlobalEvents(raw.globalEvents);
   const settings = normalizeSettings(raw.settings);
   return {

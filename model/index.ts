@@ -1,5 +1,6 @@
 // Public face of the homework model: the views import everything from here.
 export type * from './types';
+export type { CountState } from './reading';
 export {
   bracketForLevel,
   bracketLevels,
@@ -30,7 +31,6 @@ export {
   msUntilWeeklyReset,
 } from './clock';
 export {
-  DEFAULT_OVERLAY_HOTKEY,
   MAX_GOLD_EARNERS,
   STORAGE_KEY,
   backupFileName,
@@ -57,6 +57,7 @@ export {
 export {
   cardTaskGroups,
   columnCount,
+  countState,
   enabledTasks,
   isTicked,
   itemShown,
@@ -89,3 +90,5 @@ export {
   writeReminded,
 } from './reminders';
 export type { Reminder, ReminderKind, ReminderLead, RemindedRecord } from './reminders';
+export { DEFAULT_OVERLAY_HOTKEY, comboFromKeyPress, isHotkeyCombo, isReservedHotkey, overlayHotkey, type KeyPress } from './hotkey';
+export { addRequests, amountFromInput, catalogByCategory, initialLevel, swapRaidTasks, toggleCategory, toggleInList } from './editing';

@@ -3,7 +3,7 @@
 // of them changes its argument.
 import { defaultOnTaskIds, raidTaskIdsForLevel, taskById } from './catalog';
 import { MAX_GOLD_EARNERS } from './document';
-import { filterProgress, filterTicks, isTick } from './rollover';
+import { filterProgress, filterTicks } from './rollover';
 import type {
   Character,
   GlobalEvent,
@@ -15,7 +15,7 @@ import type {
   ShopSection,
   StateDocument,
 } from './types';
-import { countOf, isRecord, own, setOwn, sortedByOrder, withEntry, without } from './util';
+import { countOf, isRecord, isTick, own, setOwn, sortedByOrder, withEntry, without } from './util';
 
 type Doc = StateDocument;
 type Next = Doc | undefined;

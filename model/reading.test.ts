@@ -186,7 +186,7 @@ describe('exchange cards', () => {
     expect(itemValueText(item('a', { value: value as string }))).toBe(want);
   });
 
-  it('sectionCounts counts ticked visible entries over visible entries; ticks are own entries holding true', () => {
+  it('sectionCounts counts ticked visible entries over visible entries; ticks are own entries holding a tick', () => {
     const s: ShopSection = {
       id: 's',
       title: 's',
@@ -194,7 +194,8 @@ describe('exchange cards', () => {
       collapsed: false,
       items: [item('a'), item('b'), item('c', { visible: false }), item('d', { visible: undefined }), item('toString')],
     };
-    expect(sectionCounts(s, { a: true, b: 1, c: true, d: true })).toEqual({ ticked: 1, visible: 3 });
+    expect(sectionCounts(s, { a: true, b: 0, c: true, d: true })).toEqual({ ticked: 1, visible: 3 });
+    expect(sectionCounts(s, { a: true, b: 1, c: true, d: true })).toEqual({ ticked: 2, visible: 3 });
     expect(sectionCounts({ ...s, items: 'x' as unknown as ShopItem[] }, {})).toEqual({ ticked: 0, visible: 0 });
     expect(isTicked({}, 'toString')).toBe(false);
   });

@@ -4,7 +4,7 @@
 // odd value: a restored backup or a hand-edited store may hold anything.
 import { categoryOrder, stripGoldSuffix, taskById } from './catalog';
 import type { Character, ProgressMap, ShopItem, ShopSection, StateDocument, TaskCategory, TaskDef } from './types';
-import { cappedCount, isRecord, own, textOf } from './util';
+import { cappedCount, isRecord, isTick, own, textOf } from './util';
 
 /** The progress counts of one character; an empty map when none are stored. */
 export function progressFor(progress: StateDocument['progress'] | undefined, charId: string): ProgressMap {
@@ -20,6 +20,21 @@ export function shownCount(counts: Record<string, unknown> | undefined, task: Ta
 /** An account-wide daily content's count as shown: the stored count cut to today's maximum. */
 export function shownDailyContent(dailyContent: Record<string, unknown> | undefined, id: string, max: number): number {
   return cappedCount(isRecord(dailyContent) ? own(dailyContent, id) : undefined, max);
+}
+
+/** How a counted task or content is drawn: done at its maximum, partial on the way there. */
+export interface CountState {
+  done: boolean;
+  partial: boolean;
+  /** Its button's pressed state: "true", "mixed" while partial, "false". */
+  pressed: 'true' | 'mixed' | 'false';
+}
+
+/** The state of a count shown against its maximum. */
+export function countState(count: number, max: number): CountState {
+  const done = count >= max;
+  const partial = count > 0 && !done;
+  return { done, partial, pressed: done ? 'true' : partial ? 'mixed' : 'false' };
 }
 
 /** A character's `enabled` list; an empty list when it is not a list. */
@@ -91,7 +106,7 @@ export function sectionItems(s: ShopSection): ShopItem[] {
 
 /** Whether an exchange entry is ticked. */
 export function isTicked(shop: Record<string, unknown> | undefined, itemId: string): boolean {
-  return isRecord(shop) && own(shop, itemId) === true;
+  return isRecord(shop) && isTick(own(shop, itemId));
 }
 
 /** The short value text shown beside an entry ("900 G" shows as "900"), or '' when there is none. */

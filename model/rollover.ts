@@ -2,7 +2,7 @@
 import { taskById } from './catalog';
 import { currentDailyKey, currentWeeklyKey } from './clock';
 import type { PeriodType, ShopSection, StateDocument } from './types';
-import { isRecord, setOwn } from './util';
+import { isRecord, isTick, setOwn } from './util';
 
 /** Item id -> item type over every item of every card; a later duplicate id wins. */
 export function shopItemTypes(sections: readonly ShopSection[]): Map<string, PeriodType> {
@@ -12,11 +12,6 @@ export function shopItemTypes(sections: readonly ShopSection[]): Map<string, Per
     for (const it of s.items) if (isRecord(it)) types.set(it.id, it.type);
   }
   return types;
-}
-
-/** A `shop` value that counts as a tick: anything but false, 0, null, "" (or absent). */
-export function isTick(v: unknown): boolean {
-  return !(v === false || v === 0 || v === null || v === '' || v === undefined);
 }
 
 /**

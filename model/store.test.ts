@@ -1,6 +1,7 @@
 // HomeworkStore lifecycle, persistence and backup restore.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { STORAGE_KEY, UNREADABLE_KEY_PREFIX, defaultDocument, readDocument } from './document';
+import { isTicked } from './reading';
 import { HomeworkStore } from './store';
 import { FakeFocus, FakeStorage, char, kst } from './test-helpers';
 import type { StateDocument } from './types';
@@ -355,5 +356,54 @@ describe('restoring the live document itself', () => {
     expect(store.importData(store.exportData())).toBe(true);
     expect(store.state).toBe(live);
     expect(notified).not.toHaveBeenCalled();
+  });
+});
+
+describe('exchange ticks held in other forms', () => {
+  // A backup written by hand or by another tool may hold 1 or "yes" for a tick.
+  it.each<[string, unknown, boolean]>([
+    ['1', 1, true],
+    ['"yes"', 'yes', true],
+    ['true', true, true],
+    ['0', 0, false],
+    ['""', '', false],
+    ['false', false, false],
+    ['null', null, false],
+  ])('a stored %s reads as ticked: %s, and the first click turns it over', (_label, value, ticked) => {
+    const { store } = open(stored({ shop: { 'estate-coin': value } as Record<string, true> }));
+    const shown = isTicked(store.state.shop, 'estate-coin');
+    expect(shown).toBe(ticked);
+    // Read in, a tick is written as true and anything else is gone.
+    expect(Object.prototype.hasOwnProperty.call(store.state.shop, 'estate-coin')).toBe(ticked);
+    if (ticked) expect(store.state.shop['estate-coin']).toBe(true);
+    store.toggleShop('estate-coin');
+    expect(isTicked(store.state.shop, 'estate-coin')).toBe(!shown);
+  });
+
+  it('a restored backup holding 1 shows the entry ticked, and one click unticks it', () => {
+    const { store } = open(new FakeStorage());
+    expect(store.importData(JSON.stringify({ data: { ...defaultDocument(), shop: { 'estate-coin': 1 } } }))).toBe(true);
+    expect(isTicked(store.state.shop, 'estate-coin')).toBe(true);
+    store.toggleShop('estate-coin');
+    expect(isTicked(store.state.shop, 'estate-coin')).toBe(false);
+  });
+});
+
+describe('a failing write', () => {
+  it('is reported until a write works again, at the next change or the minute retry', () => {
+    const storage = new FakeStorage();
+    const { store } = open(storage);
+    expect(store.saveFailed).toBe(false);
+    storage.failWrites = true;
+    store.addGlobalEvent();
+    expect(store.saveFailed).toBe(true);
+    vi.advanceTimersByTime(60_000);
+    expect(store.saveFailed).toBe(true);
+    storage.failWrites = false;
+    const checked = vi.fn(() => store.saveFailed);
+    store.subscribeChecks(checked);
+    vi.advanceTimersByTime(60_000);
+    expect(checked).toHaveReturnedWith(false);
+    expect(JSON.parse(storage.getItem(STORAGE_KEY)!).globalEvents).toHaveLength(1);
   });
 });

@@ -84,6 +84,16 @@ export class HomeworkStore {
     this.focusTarget?.addEventListener('focus', this.onFocus);
   }
 
+  /**
+   * Whether the last write to local storage failed (storage full or refused): the
+   * live document then holds changes that local storage lacks. Retried by the
+   * next change and every minute; the observers hear of it with the next change
+   * or period check.
+   */
+  get saveFailed(): boolean {
+    return this.unsaved;
+  }
+
   /** The live document. Replaced by a new object on every change; never mutate it. */
   get state(): StateDocument {
     return this.live;

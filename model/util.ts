@@ -43,6 +43,15 @@ export function textOf(v: unknown): string {
   return '';
 }
 
+/**
+ * A `shop` value that counts as a tick: anything but false, 0, null, "" (or
+ * absent). The one rule for ticks: the views, the operations and the rollover
+ * all read ticks by it, and a document read in has its ticks written as true.
+ */
+export function isTick(v: unknown): boolean {
+  return !(v === false || v === 0 || v === null || v === '' || v === undefined);
+}
+
 /** A stored count as shown: a finite number cut to 0..max; anything else is 0. */
 export function cappedCount(v: unknown, max: number): number {
   return Math.min(Math.max(finiteOr(v), 0), max);

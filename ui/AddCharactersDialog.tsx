@@ -1,7 +1,6 @@
 import { useId, useState } from 'preact/hooks';
-import { bracketForLevel, bracketLevels, formatGold, type LevelRequest } from '../model';
+import { addRequests, bracketForLevel, bracketLevels, formatGold, type LevelRequest } from '../model';
 import { Modal } from './Modal';
-import { addRequests } from './main-logic';
 import './AddCharactersDialog.css';
 
 export interface AddCharactersDialogProps {

@@ -3,6 +3,7 @@ import {
   bracketForLevel,
   cardTaskGroups,
   computeCharacterProgress,
+  countState,
   formatGold,
   levelText,
   nameVisible as isNameVisible,
@@ -130,7 +131,7 @@ function CharacterCardView(props: CharacterCardProps) {
             <button type="button" class="cc-tool" title="숙제/레벨 편집" aria-label="숙제/레벨 편집" onClick={props.onEdit}>
               ✎
             </button>
-            <button type="button" class="cc-tool cc-del" title="삭제" aria-label="삭제" onClick={props.onRemove}>
+            <button type="button" class="cc-tool cc-del" title="삭제" aria-label={`${name} 삭제`} onClick={props.onRemove}>
               🗑
             </button>
           </div>
@@ -182,14 +183,13 @@ function CharacterCardView(props: CharacterCardProps) {
           <div class="cc-tasks">
             {g.tasks.map((t, i) => {
               const n = shownCount(counts, t);
-              const done = n >= t.maxCount;
-              const partial = n > 0 && !done;
+              const { done, partial, pressed } = countState(n, t.maxCount);
               return (
                 <button
                   type="button"
                   key={`${t.id}#${i}`}
                   class={cls('cc-task', done && 'done', partial && 'partial')}
-                  aria-pressed={done ? 'true' : partial ? 'mixed' : 'false'}
+                  aria-pressed={pressed}
                   data-task-id={t.id}
                   onClick={() => props.onToggle(t.id)}
                 >

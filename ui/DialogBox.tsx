@@ -14,6 +14,13 @@ interface OpenDialog {
 
 const stack: OpenDialog[] = [];
 
+/**
+ * Marks a control that takes Escape for itself while it has the focus (the
+ * overlay key while it records a combination): Escape then goes to the control,
+ * and the dialog stays open.
+ */
+export const OWNS_ESCAPE = 'data-owns-escape';
+
 const FOCUSABLE = ['button', 'a[href]', 'input:not([type="hidden"])', 'select', 'textarea', '[tabindex]:not([tabindex="-1"])'].join(',');
 
 /** The controls inside `box` that Tab visits, in document order. */
@@ -32,6 +39,7 @@ function onKeyDown(e: KeyboardEvent) {
   const top = stack[stack.length - 1];
   if (!top || e.defaultPrevented || e.isComposing) return;
   if (e.key === 'Escape') {
+    if (e.target instanceof Element && e.target.closest(`[${OWNS_ESCAPE}]`)) return;
     e.preventDefault();
     e.stopPropagation();
     top.escape();

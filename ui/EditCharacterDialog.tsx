@@ -1,9 +1,18 @@
 import { useId, useMemo, useState } from 'preact/hooks';
-import { bracketLevels, levelText, shownName, type Character } from '../model';
+import {
+  bracketLevels,
+  catalogByCategory,
+  initialLevel,
+  levelText,
+  shownName,
+  swapRaidTasks,
+  toggleCategory,
+  toggleInList,
+  type Character,
+} from '../model';
 import { DialogBox } from './DialogBox';
 import { Modal } from './Modal';
 import { cls } from './cls';
-import { catalogByCategory, initialLevel, swapRaidTasks, toggleCategory, toggleInList } from './main-logic';
 import './EditCharacterDialog.css';
 
 export interface EditCharacterDialogProps {

@@ -1,6 +1,7 @@
 import { useId, useRef, useState } from 'preact/hooks';
 import { backupFileName, type OverlayConfig, type Settings } from '../model';
 import { desktopBridge } from './bridge';
+import type { HotkeyStatus } from './main-bridge';
 import { Modal } from './Modal';
 import { RestorePoints } from './RestorePoints';
 import { AutostartSetting, ReminderSettings } from './ReminderSettings';
@@ -19,6 +20,8 @@ export interface SettingsDialogProps {
   /** Restores the text of a restore point (desktop only); true on success. */
   onRestorePoint?(text: string): boolean;
   onClose(): void;
+  /** What the shell answered for the overlay key it was last asked to hold. */
+  hotkeyStatus?: HotkeyStatus;
 }
 
 const DESKTOP_ONLY = ' · 데스크톱 전용';
@@ -96,6 +99,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
           <OverlaySettingsDialog
             config={settings.overlay}
             overlayEnabled={settings.overlayEnabled === true}
+            hotkeyStatus={props.hotkeyStatus}
             onChange={props.onOverlayConfig}
             onClose={() => setOverlayOpen(false)}
           />

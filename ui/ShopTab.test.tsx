@@ -262,7 +262,7 @@ describe('ShopTab arrange mode', () => {
 });
 
 describe('ShopTab card order from the keyboard', () => {
-  it('in arrange mode a focused card moves one place with Alt+arrow keys, hidden cards included', () => {
+  it('in arrange mode a focused card moves one place down its column with Alt+Up/Down, hidden cards included', () => {
     const s = setup();
     // Outside arrange mode: not focusable, no hint, the keys do nothing.
     expect(card('a')!.hasAttribute('tabindex')).toBe(false);
@@ -272,14 +272,20 @@ describe('ShopTab card order from the keyboard', () => {
     fireEvent.click(arrangeButton());
     expect(card('b')!.tabIndex).toBe(0);
     expect(document.getElementById(card('b')!.getAttribute('aria-describedby')!)!.textContent).toBe('Alt+화살표로 순서 변경');
-    fireEvent.keyDown(card('a')!, { key: 'ArrowRight', altKey: true });
+    expect(card('b')!.getAttribute('role')).toBe('group');
+    expect(card('b')!.getAttribute('aria-label')).toBe(fixture()[1].title);
+    // The cards flow down the columns: Down is the next card, Up the one before.
+    fireEvent.keyDown(card('a')!, { key: 'ArrowDown', altKey: true });
     expect(s.onReorder).toHaveBeenLastCalledWith('a', 'b');
-    fireEvent.keyDown(card('c')!, { key: 'ArrowLeft', altKey: true });
+    fireEvent.keyDown(card('c')!, { key: 'ArrowUp', altKey: true });
     expect(s.onReorder).toHaveBeenLastCalledWith('c', 'b');
-    fireEvent.keyDown(card('c')!, { key: 'ArrowRight', altKey: true });
+    fireEvent.keyDown(card('c')!, { key: 'ArrowDown', altKey: true });
+    expect(s.onReorder).toHaveBeenCalledTimes(2);
+    // Across the columns it goes by where the cards are drawn; with nothing drawn, nowhere.
+    fireEvent.keyDown(card('a')!, { key: 'ArrowRight', altKey: true });
     expect(s.onReorder).toHaveBeenCalledTimes(2);
     // An entry button inside the card keeps its own keys.
-    fireEvent.keyDown(within(card('a')!).getAllByRole('button')[0], { key: 'ArrowRight', altKey: true });
+    fireEvent.keyDown(within(card('a')!).getAllByRole('button')[0], { key: 'ArrowDown', altKey: true });
     expect(s.onReorder).toHaveBeenCalledTimes(2);
   });
 });
@@ -305,7 +311,8 @@ describe('ShopTab item editing', () => {
 
     fireEvent.click(parts[2]);
     expect(s.onToggleItemVisible).toHaveBeenCalledExactlyOnceWith('a', 'a3');
-    const del = within(a).getAllByRole('button', { name: '삭제' });
+    // Each delete button names its entry.
+    const del = ['item a1', 'item a2', 'item a3'].map((name) => within(a).getByRole('button', { name: `${name} 삭제` }));
     expect(del.map((d) => [d.textContent, d.title])).toEqual([
       ['✕', '삭제'],
       ['✕', '삭제'],

@@ -1,8 +1,10 @@
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { isTicked, itemShown, itemValueText, sectionCounts, sectionItems, sectionShown, type ShopSection } from '../model';
 import { AddShopItemForm } from './AddShopItemForm';
 import { cls } from './cls';
+import { DailyBadge } from './DailyBadge';
 import { keysById } from './keys';
+import { useRemovalFocus } from './removal-focus';
 import { useReorder, type ReorderAttributes } from './reorder';
 import './ShopTab.css';
 
@@ -18,10 +20,6 @@ export interface ShopTabProps {
   onReorder(draggedId: string, targetId: string): void;
 }
 
-export function DailyBadge() {
-  return <span class="daily-badge">일간</span>;
-}
-
 /** Body of the weekly exchange tab: one card per exchange section. */
 export function ShopTab(props: ShopTabProps) {
   const { sections, shop } = props;
@@ -35,12 +33,15 @@ export function ShopTab(props: ShopTabProps) {
   };
 
   const shown = arrange ? sections : sections.filter(sectionShown);
+  const sectionKeys = keysById(sections.map((x) => x.id));
+  const shownKeys = keysById(shown.map((x) => x.id));
   // Cards move in arrange mode only, by drag and drop or by Alt+arrow keys.
   const reorder = useReorder({
     enabled: arrange,
     ids: shown.map((s) => s.id),
     onMove: (moved, target) => props.onReorder(moved, target),
     hintId: 'shop-reorder-hint',
+    flow: 'columns',
   });
 
   return (
@@ -61,7 +62,7 @@ export function ShopTab(props: ShopTabProps) {
               return (
                 <button
                   type="button"
-                  key={keysById(sections.map((x) => x.id))[i]}
+                  key={sectionKeys[i]}
                   class={on ? 'chip on' : 'chip'}
                   aria-pressed={on}
                   onClick={() => props.onToggleSectionVisible(s.id)}
@@ -86,14 +87,14 @@ export function ShopTab(props: ShopTabProps) {
         <div class="shop-cards">
           {shown.map((s, i) => (
             <SectionCard
-              key={keysById(shown.map((x) => x.id))[i]}
+              key={shownKeys[i]}
               section={s}
               shop={shop}
               arrange={arrange}
               editing={editId === s.id}
               props={props}
               onEditToggle={() => setEditId(editId === s.id ? null : s.id)}
-              reorder={reorder.cardProps(s.id)}
+              reorder={reorder.cardProps(s.id, s.title)}
               dropTarget={reorder.dropTarget === s.id}
             />
           ))}
@@ -122,6 +123,12 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
   const complete = visible > 0 && ticked === visible;
   const collapsed = s.collapsed === true;
   const items = sectionItems(s);
+  const itemKeys = keysById(items.map((x) => x.id));
+  const listed = items.filter(itemShown);
+  const listedKeys = keysById(listed.map((x) => x.id));
+  // A deleted entry hands the focus to the next row, or to the form below when none is left.
+  const editRows = useRef<HTMLDivElement>(null);
+  const removed = useRemovalFocus(editRows, '.shop-edit-row', () => editRows.current?.querySelector<HTMLElement>('.shop-add'));
   const classes = cls(
     'shop-card',
     hidden && 'hidden-card',
@@ -171,9 +178,9 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
 
       {!collapsed &&
         (editing ? (
-          <div class="shop-items">
+          <div class="shop-items" ref={editRows}>
             {items.map((it, i) => (
-              <div class="shop-edit-row" key={keysById(items.map((x) => x.id))[i]}>
+              <div class="shop-edit-row" key={itemKeys[i]}>
                 <button
                   type="button"
                   class={itemShown(it) ? 'shop-edit-item visible-on' : 'shop-edit-item'}
@@ -186,7 +193,16 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
                   </span>
                   {itemValueText(it) && <span class="shop-item-value">{itemValueText(it)}</span>}
                 </button>
-                <button type="button" class="shop-del" title="삭제" aria-label="삭제" onClick={() => props.onRemoveItem(s.id, it.id)}>
+                <button
+                  type="button"
+                  class="shop-del"
+                  title="삭제"
+                  aria-label={`${it.name} 삭제`}
+                  onClick={() => {
+                    removed(i);
+                    props.onRemoveItem(s.id, it.id);
+                  }}
+                >
                   ✕
                 </button>
               </div>
@@ -195,12 +211,12 @@ function SectionCard({ section: s, shop, arrange, editing, props, onEditToggle, 
           </div>
         ) : (
           <div class="shop-items">
-            {items.filter(itemShown).map((it, i, list) => {
+            {listed.map((it, i) => {
               const done = isTicked(shop, it.id);
               return (
                 <button
                   type="button"
-                  key={keysById(list.map((x) => x.id))[i]}
+                  key={listedKeys[i]}
                   class={done ? 'shop-item done' : 'shop-item'}
                   aria-pressed={done}
                   onClick={() => props.onToggleCheck(it.id)}

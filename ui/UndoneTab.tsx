@@ -11,7 +11,7 @@ import {
   type ShopSection,
   type StateDocument,
 } from '../model';
-import { DailyBadge } from './ShopTab';
+import { DailyBadge } from './DailyBadge';
 import { keysById } from './keys';
 import './UndoneTab.css';
 
@@ -28,6 +28,8 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
   const unearned = useMemo(() => computeUnearnedGold(characters, progress), [characters, progress]);
   const homework = undoneHomework(characters, progress);
   const exchanges = undoneExchanges(shopSections, shop);
+  const homeworkKeys = keysById(homework.map((h) => h.character.id));
+  const exchangeKeys = keysById(exchanges.map((x) => x.section.id));
 
   const homeworkSection = (
     <section class="undone-section undone-homework" key="homework">
@@ -36,27 +38,30 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
         <div class="undone-empty">모든 숙제를 끝냈어요! 🎉</div>
       ) : (
         <div class="undone-grid">
-          {homework.map(({ character: c, tasks }, i) => (
-            <div class="undone-card" key={keysById(homework.map((h) => h.character.id))[i]}>
-              <div class="undone-card-head">
-                <div class="undone-card-titles">
-                  <div class="undone-card-name">{shownName(c)}</div>
-                  <div class="undone-card-meta">Lv.{levelText(c)}</div>
+          {homework.map(({ character: c, tasks }, i) => {
+            const taskKeys = keysById(tasks.map((t) => t.task.id));
+            return (
+              <div class="undone-card" key={homeworkKeys[i]}>
+                <div class="undone-card-head">
+                  <div class="undone-card-titles">
+                    <div class="undone-card-name">{shownName(c)}</div>
+                    <div class="undone-card-meta">Lv.{levelText(c)}</div>
+                  </div>
+                  <span class="undone-card-count">{tasks.length}개</span>
                 </div>
-                <span class="undone-card-count">{tasks.length}개</span>
+                {tasks.map(({ task, count }, j) => (
+                  <div class="undone-row" key={taskKeys[j]}>
+                    <span class="undone-row-name">{task.name}</span>
+                    {task.maxCount > 1 && (
+                      <span class="undone-row-side">
+                        {count}/{task.maxCount}
+                      </span>
+                    )}
+                  </div>
+                ))}
               </div>
-              {tasks.map(({ task, count }, j, list) => (
-                <div class="undone-row" key={keysById(list.map((t) => t.task.id))[j]}>
-                  <span class="undone-row-name">{task.name}</span>
-                  {task.maxCount > 1 && (
-                    <span class="undone-row-side">
-                      {count}/{task.maxCount}
-                    </span>
-                  )}
-                </div>
-              ))}
-            </div>
-          ))}
+            );
+          })}
         </div>
       )}
     </section>
@@ -69,25 +74,28 @@ export function UndoneTab({ characters, progress, shopSections, shop, order }: U
         <div class="undone-empty">교환할 거 다 했어요! 🎉</div>
       ) : (
         <div class="undone-grid">
-          {exchanges.map(({ section, items }, i) => (
-            <div class="undone-card" key={keysById(exchanges.map((x) => x.section.id))[i]}>
-              <div class="undone-card-head">
-                <div class="undone-card-titles">
-                  <div class="undone-card-name">{section.title}</div>
+          {exchanges.map(({ section, items }, i) => {
+            const itemKeys = keysById(items.map((x) => x.id));
+            return (
+              <div class="undone-card" key={exchangeKeys[i]}>
+                <div class="undone-card-head">
+                  <div class="undone-card-titles">
+                    <div class="undone-card-name">{section.title}</div>
+                  </div>
+                  <span class="undone-card-count">{items.length}개</span>
                 </div>
-                <span class="undone-card-count">{items.length}개</span>
+                {items.map((it, j) => (
+                  <div class="undone-row" key={itemKeys[j]}>
+                    <span class="undone-row-name">
+                      {it.name}
+                      {it.type === 'daily' && <DailyBadge />}
+                    </span>
+                    {itemValueText(it) && <span class="undone-row-side">{itemValueText(it)}</span>}
+                  </div>
+                ))}
               </div>
-              {items.map((it, j, list) => (
-                <div class="undone-row" key={keysById(list.map((x) => x.id))[j]}>
-                  <span class="undone-row-name">
-                    {it.name}
-                    {it.type === 'daily' && <DailyBadge />}
-                  </span>
-                  {itemValueText(it) && <span class="undone-row-side">{itemValueText(it)}</span>}
-                </div>
-              ))}
-            </div>
-          ))}
+            );
+          })}
         </div>
       )}
     </section>

@@ -1,6 +1,7 @@
-// Keeps the desktop shell told of the three settings it acts on: close to tray,
-// overlay on or off, and the overlay's monitor.
-import type { DesktopBridge } from './bridge';
+// Keeps the desktop shell told of what it acts on: close to tray, overlay on or
+// off, the overlay's monitor, and the overlay key. The page sends these from here
+// only.
+import type { DesktopBridge, HotkeyReply } from './bridge';
 
 export interface ShellSettings {
   minimizeToTray: boolean;
@@ -36,4 +37,25 @@ export function syncShellSettings(bridge: Partial<DesktopBridge> | undefined, pr
   const overlaySwitched = !prev || prev.overlayEnabled !== next.overlayEnabled;
   if (overlaySwitched) fire(bridge, 'setOverlayEnabled', next.overlayEnabled);
   if (overlaySwitched || prev.display !== next.display) fire(bridge, 'setOverlayDisplay', next.display);
+}
+
+/** What holding the overlay key came to, as the shell answered. */
+export type HotkeyStatus = HotkeyReply['status'];
+
+const HOTKEY_STATUSES: readonly string[] = ['ok', 'off', 'taken', 'unavailable'];
+
+/**
+ * Asks the shell to hold `combo` as the overlay key ("" for none) and resolves to
+ * its answer; undefined without a shell that holds keys, on a failed call or an
+ * answer that is not one of the known ones. Never rejects.
+ */
+export async function holdOverlayHotkey(bridge: Partial<DesktopBridge> | undefined, combo: string): Promise<HotkeyStatus | undefined> {
+  if (typeof bridge?.setOverlayHotkey !== 'function') return undefined;
+  try {
+    const reply: unknown = await bridge.setOverlayHotkey(combo);
+    const status = typeof reply === 'object' && reply !== null ? (reply as { status?: unknown }).status : undefined;
+    return typeof status === 'string' && HOTKEY_STATUSES.includes(status) ? (status as HotkeyStatus) : undefined;
+  } catch {
+    return undefined;
+  }
 }

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, createEvent, fireEvent, render } from '@testing-library/preact';
+import { act, cleanup, createEvent, fireEvent, render } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CARD_DRAG_TYPE, REORDER_HINT, useReorder } from './reorder';
+import { CARD_DRAG_TYPE, REORDER_HINT, cardInDirection, movedTo, useReorder, type Box, type Direction, type Flow } from './reorder';
 
 afterEach(cleanup);
 
@@ -29,7 +29,7 @@ function Grid({ enabled, ids, onMove }: { enabled: boolean; ids: string[]; onMov
       {r.hint}
       <input class="outside" />
       {ids.map((id) => (
-        <div key={id} class={r.dropTarget === id ? 'card over' : 'card'} data-id={id} {...r.cardProps(id)}>
+        <div key={id} class={r.dropTarget === id ? 'card over' : 'card'} data-id={id} {...r.cardProps(id, `카드 ${id}`)}>
           <input class="inside" />
           <button type="button">{id}</button>
         </div>
@@ -138,12 +138,36 @@ describe('dragging a card', () => {
 });
 
 describe('moving a card from the keyboard', () => {
-  it('cards are focusable and point to the hint', () => {
+  it('cards are focusable named groups that point to the hint, which is in sight while a card has the focus', () => {
     const { card } = setup();
     expect(card('a').tabIndex).toBe(0);
+    expect(card('a').getAttribute('role')).toBe('group');
+    expect(card('a').getAttribute('aria-label')).toBe('카드 a');
     expect(card('a').getAttribute('aria-describedby')).toBe('hint');
-    expect(document.getElementById('hint')!.textContent).toBe(REORDER_HINT);
+    const hint = document.getElementById('hint')!;
+    expect(hint.textContent).toBe(REORDER_HINT);
     expect(REORDER_HINT).toBe('Alt+화살표로 순서 변경');
+    expect(hint.style.position).toBe('absolute'); // hidden from sight
+    act(() => card('b').focus());
+    expect(hint.style.position).toBe('fixed');
+    // Focus on a control inside the card is no card focus.
+    act(() => card('b').querySelector('input')!.focus());
+    expect(hint.style.position).toBe('absolute');
+  });
+
+  it('says the new place of a card moved from the keyboard, also when it is the same text again', () => {
+    const { card } = setup();
+    const said = () => document.querySelector('[role="status"]')!.textContent;
+    expect(said()).toBe('');
+    fireEvent.keyDown(card('b'), { key: 'ArrowRight', altKey: true });
+    expect(said()).toBe(movedTo(3));
+    expect(movedTo(3)).toBe('3번째로 이동');
+    fireEvent.keyDown(card('a'), { key: 'ArrowRight', altKey: true });
+    expect(said()).toBe(movedTo(2));
+    // The same place twice in a row: the text changes all the same, so it is read out again.
+    fireEvent.keyDown(card('a'), { key: 'ArrowRight', altKey: true });
+    expect(said()!.trim()).toBe(movedTo(2));
+    expect(said()).not.toBe(movedTo(2));
   });
 
   it.each([
@@ -181,5 +205,45 @@ describe('moving a card from the keyboard', () => {
     expect(document.activeElement).toBe(card('a'));
     fireEvent.keyDown(card('a'), { key: 'ArrowRight', altKey: true });
     expect(onMove).toHaveBeenLastCalledWith('a', 'c');
+  });
+});
+
+describe('the card an arrow moves onto', () => {
+  // Six cards in a grid of three columns, 100 wide and 50 high, 10 apart.
+  const grid: Box[] = [0, 1, 2, 3, 4, 5].map((i) => ({ left: (i % 3) * 110, top: Math.floor(i / 3) * 60, width: 100, height: 50 }));
+  // Five cards flowing down two columns of different heights: a b c | d e.
+  const columns: Box[] = [
+    { left: 0, top: 0, width: 100, height: 80 },
+    { left: 0, top: 90, width: 100, height: 40 },
+    { left: 0, top: 140, width: 100, height: 60 },
+    { left: 110, top: 0, width: 100, height: 120 },
+    { left: 110, top: 130, width: 100, height: 50 },
+  ];
+  const unlaid: Box[] = Array.from({ length: 6 }, () => ({ left: 0, top: 0, width: 0, height: 0 }));
+
+  it.each<{ what: string; boxes: Box[]; flow: Flow; from: number; dir: Direction; want: number; columns?: number }>([
+    { what: 'grid: right is the next place', boxes: grid, flow: 'rows', from: 1, dir: 'right', want: 2 },
+    { what: 'grid: right at a row end goes on to the next row', boxes: grid, flow: 'rows', from: 2, dir: 'right', want: 3 },
+    { what: 'grid: left at the start goes nowhere', boxes: grid, flow: 'rows', from: 0, dir: 'left', want: -1 },
+    { what: 'grid: down is the card below, a row on', boxes: grid, flow: 'rows', from: 1, dir: 'down', want: 4 },
+    { what: 'grid: up is the card above', boxes: grid, flow: 'rows', from: 5, dir: 'up', want: 2 },
+    { what: 'grid: down from the last row goes nowhere', boxes: grid, flow: 'rows', from: 4, dir: 'down', want: -1 },
+    { what: 'columns: down is the next card in the column', boxes: columns, flow: 'columns', from: 0, dir: 'down', want: 1 },
+    { what: 'columns: up is the card before', boxes: columns, flow: 'columns', from: 3, dir: 'up', want: 2 },
+    { what: 'columns: right is the card beside, not the one below', boxes: columns, flow: 'columns', from: 0, dir: 'right', want: 3 },
+    {
+      what: 'columns: right from lower down meets the card level with it',
+      boxes: columns,
+      flow: 'columns',
+      from: 2,
+      dir: 'right',
+      want: 4,
+    },
+    { what: 'columns: left comes back', boxes: columns, flow: 'columns', from: 4, dir: 'left', want: 2 },
+    { what: 'columns: right from the last column goes nowhere', boxes: columns, flow: 'columns', from: 3, dir: 'right', want: -1 },
+    { what: 'no layout: down goes a row of columns on', boxes: unlaid, flow: 'rows', from: 1, dir: 'down', want: 4, columns: 3 },
+    { what: 'no layout: up past the first row goes nowhere', boxes: unlaid, flow: 'rows', from: 1, dir: 'up', want: -1, columns: 3 },
+  ])('$what', ({ boxes, flow, from, dir, want, columns: cols }) => {
+    expect(cardInDirection(boxes, from, dir, flow, cols)).toBe(want);
   });
 });

@@ -14,6 +14,9 @@ export const CARD_DRAG_TYPE = 'application/x-qorvane-card';
 /** The hint that a focused card can be moved from the keyboard. */
 export const REORDER_HINT = 'Alt+화살표로 순서 변경';
 
+/** What the live region says after a card moved from the keyboard: its new place, counted from 1. */
+export const movedTo = (place: number) => `${place}번째로 이동`;
+
 /** Marks a card element; drops of a card anywhere else are refused. */
 const CARD_MARK = 'data-reorder-card';
 
@@ -24,8 +27,15 @@ export interface ReorderOptions {
   ids: readonly string[];
   /** Moves card `moved` into the place of card `target`. */
   onMove(moved: string, target: string): void;
-  /** Id of the hidden hint element that the cards refer to. */
+  /** Id of the hint element that the cards refer to. */
   hintId: string;
+  /**
+   * How the cards follow each other: along rows (a grid, the default) or down
+   * columns (a column flow, where the next card is the one below).
+   */
+  flow?: Flow;
+  /** Cards per row of a grid, for Alt+Up/Down where the page has no layout to go by. */
+  columns?: number;
 }
 
 type DragHandler = (e: JSX.TargetedDragEvent<HTMLElement>) => void;
@@ -34,6 +44,10 @@ type DragHandler = (e: JSX.TargetedDragEvent<HTMLElement>) => void;
 export interface ReorderAttributes {
   draggable: boolean;
   tabIndex?: number;
+  role?: 'group';
+  'aria-label'?: string;
+  onFocus?: (e: JSX.TargetedFocusEvent<HTMLElement>) => void;
+  onBlur?: (e: JSX.TargetedFocusEvent<HTMLElement>) => void;
   'aria-describedby'?: string;
   'data-reorder-card'?: string;
   onDragStart?: DragHandler;
@@ -48,9 +62,16 @@ export interface ReorderAttributes {
 export interface Reorder {
   /** The card that a drag is over (to be highlighted), or null. */
   dropTarget: string | null;
-  /** The attributes of one card: drag and key handlers while enabled, not draggable otherwise. */
-  cardProps(id: string): ReorderAttributes;
-  /** The hint the cards refer to, drawn once beside the grid while enabled; hidden from sight. */
+  /**
+   * The attributes of one card, named `name` for assistive technology: drag and
+   * key handlers while enabled, not draggable otherwise.
+   */
+  cardProps(id: string, name?: string): ReorderAttributes;
+  /**
+   * The hint the cards refer to and the live region that tells where a moved card
+   * went, drawn once before the grid while enabled. The hint is in sight while a
+   * card has the focus.
+   */
   hint: JSX.Element | null;
 }
 
@@ -66,18 +87,109 @@ const VISUALLY_HIDDEN: JSX.CSSProperties = {
   whiteSpace: 'nowrap',
 };
 
+/**
+ * The hint in sight: fixed at the window's lower left corner, so that showing it
+ * moves no card (a press on a card focuses it as a drag begins).
+ */
+const SHOWN_HINT: JSX.CSSProperties = {
+  position: 'fixed',
+  left: '16px',
+  bottom: '16px',
+  zIndex: 90,
+  padding: '6px 10px',
+  borderRadius: '8px',
+  border: '1px solid var(--line)',
+  background: 'var(--bg-2)',
+  color: 'var(--text-dim)',
+  fontSize: '12px',
+  pointerEvents: 'none',
+};
+
 /** Whether a drag carries a card of this program. */
 export function carriesCard(e: DragEvent): boolean {
   const types = e.dataTransfer?.types;
   return !!types && Array.from(types).includes(CARD_DRAG_TYPE);
 }
 
-/** One place back (-1), one place on (+1), or 0 for a key that moves nothing. */
-export function reorderStep(e: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'>): number {
-  if (!e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return 0;
-  if (e.key === 'ArrowLeft' || e.key === 'ArrowUp') return -1;
-  if (e.key === 'ArrowRight' || e.key === 'ArrowDown') return 1;
-  return 0;
+export type Direction = 'left' | 'right' | 'up' | 'down';
+
+const DIRECTIONS: Record<string, Direction> = { ArrowLeft: 'left', ArrowRight: 'right', ArrowUp: 'up', ArrowDown: 'down' };
+
+/** The direction an Alt+arrow key moves a card in, or undefined for a key that moves nothing. */
+export function reorderDirection(e: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey'>): Direction | undefined {
+  if (!e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return undefined;
+  return DIRECTIONS[e.key];
+}
+
+/** Where a card is drawn, in page pixels. */
+export interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+const overlaps = (a0: number, a1: number, b0: number, b1: number) => a0 < b1 && b0 < a1;
+
+export type Flow = 'rows' | 'columns';
+
+/**
+ * The card the one at `from` moves onto for an arrow in `dir`, as the cards are
+ * drawn. Along the flow (left and right in rows, up and down in columns) that is
+ * the card one place back or on in the list. Across it, the nearest card whose
+ * middle lies beyond the card's edge that way, in the same column (or row)
+ * first. Cards without a layout (nothing drawn yet) go across by `columns`
+ * places. -1 when there is no such card.
+ */
+export function cardInDirection(boxes: readonly Box[], from: number, dir: Direction, flow: Flow = 'rows', columns = 1): number {
+  const me = boxes[from];
+  if (!me) return -1;
+  const horizontal = dir === 'left' || dir === 'right';
+  const sign = dir === 'left' || dir === 'up' ? -1 : 1;
+  const within = (to: number) => (to >= 0 && to < boxes.length ? to : -1);
+  if (horizontal === (flow === 'rows')) return within(from + sign);
+  if (boxes.every((b) => b.width === 0 && b.height === 0))
+    return flow === 'rows' ? within(from + sign * Math.max(1, Math.floor(columns))) : -1;
+  const mid = (b: Box) =>
+    horizontal ? { main: b.left + b.width / 2, cross: b.top + b.height / 2 } : { main: b.top + b.height / 2, cross: b.left + b.width / 2 };
+  const here = mid(me);
+  const reach = (horizontal ? me.width : me.height) / 2;
+  const sameLine = (b: Box) =>
+    horizontal
+      ? overlaps(b.top, b.top + b.height, me.top, me.top + me.height)
+      : overlaps(b.left, b.left + b.width, me.left, me.left + me.width);
+  let best = -1;
+  let bestScore: [number, number, number] | undefined;
+  boxes.forEach((b, i) => {
+    if (i === from || (b.width === 0 && b.height === 0)) return;
+    const m = mid(b);
+    const ahead = (m.main - here.main) * sign;
+    if (ahead <= reach) return;
+    const score: [number, number, number] = [sameLine(b) ? 0 : 1, ahead, Math.abs(m.cross - here.cross)];
+    // Compared in turn: same line first, then the nearer ahead, then the nearer across.
+    const diff = bestScore ? score[0] - bestScore[0] || score[1] - bestScore[1] || score[2] - bestScore[2] : -1;
+    if (diff < 0) {
+      best = i;
+      bestScore = score;
+    }
+  });
+  return best;
+}
+
+/**
+ * Where the cards of one grid (those referring to `hintId`) are drawn, in the
+ * order of `ids`; a card not found counts as not drawn.
+ */
+function drawnBoxes(doc: Document, hintId: string, ids: readonly string[]): Box[] {
+  const byId = new Map<string, Box>();
+  for (const el of Array.from(doc.querySelectorAll<HTMLElement>(`[${CARD_MARK}]`))) {
+    if (el.getAttribute('aria-describedby') !== hintId) continue;
+    const id = el.getAttribute(CARD_MARK)!;
+    if (byId.has(id)) continue;
+    const r = el.getBoundingClientRect();
+    byId.set(id, { left: r.left, top: r.top, width: r.width, height: r.height });
+  }
+  return ids.map((id) => byId.get(id) ?? { left: 0, top: 0, width: 0, height: 0 });
 }
 
 /**
@@ -91,6 +203,8 @@ export function useReorder(options: ReorderOptions): Reorder {
   const source = useRef<string | null>(null);
   const [over, setOver] = useState<string | null>(null);
   const refocus = useRef<HTMLElement | null>(null);
+  const [cardFocused, setCardFocused] = useState(false);
+  const [said, setSaid] = useState('');
 
   // A card moved from the keyboard keeps the focus after the grid is drawn anew.
   useLayoutEffect(() => {
@@ -121,13 +235,21 @@ export function useReorder(options: ReorderOptions): Reorder {
     setOver(null);
   };
 
-  const cardProps = (id: string): ReorderAttributes => {
+  const cardProps = (id: string, name?: string): ReorderAttributes => {
     if (!options.enabled) return { draggable: false };
     return {
       draggable: true,
       tabIndex: 0,
+      role: 'group' as const,
+      ...(name !== undefined ? { 'aria-label': name } : {}),
       'aria-describedby': options.hintId,
       [CARD_MARK]: id,
+      onFocus: (e) => {
+        if (e.target === e.currentTarget) setCardFocused(true);
+      },
+      onBlur: (e) => {
+        if (e.target === e.currentTarget) setCardFocused(false);
+      },
       onDragStart: (e) => {
         // Only the card itself: a text selection dragged out of a field inside is no card.
         if (!latest.current.enabled || e.target !== e.currentTarget) {
@@ -169,24 +291,34 @@ export function useReorder(options: ReorderOptions): Reorder {
       onKeyDown: (e) => {
         // Keys typed in a field inside the card are the field's.
         if (!latest.current.enabled || e.target !== e.currentTarget) return;
-        const step = reorderStep(e);
-        if (step === 0) return;
+        const dir = reorderDirection(e);
+        if (!dir) return;
         // Also at either end: Alt+Left must not go back in the page history.
         e.preventDefault();
-        const ids = latest.current.ids;
+        const { ids, hintId, flow, columns } = latest.current;
         const i = ids.indexOf(id);
-        const j = i + step;
-        if (i < 0 || j < 0 || j >= ids.length) return;
+        if (i < 0) return;
+        const j = cardInDirection(drawnBoxes(e.currentTarget.ownerDocument, hintId, ids), i, dir, flow, columns);
+        if (j < 0) return;
         refocus.current = e.currentTarget;
         latest.current.onMove(id, ids[j]);
+        // The moved card takes the target's place. A repeated text is said again
+        // only when it differs, hence the trailing space that comes and goes.
+        const text = movedTo(j + 1);
+        setSaid((prev) => (prev === text ? `${text}\u00a0` : text));
       },
     };
   };
 
   const hint = options.enabled ? (
-    <span id={options.hintId} style={VISUALLY_HIDDEN}>
-      {REORDER_HINT}
-    </span>
+    <>
+      <span id={options.hintId} class="reorder-hint" style={cardFocused ? SHOWN_HINT : VISUALLY_HIDDEN}>
+        {REORDER_HINT}
+      </span>
+      <span role="status" class="reorder-said" style={VISUALLY_HIDDEN}>
+        {said}
+      </span>
+    </>
   ) : null;
 
   return { dropTarget: options.enabled ? over : null, cardProps, hint };

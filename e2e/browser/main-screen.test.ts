@@ -233,15 +233,21 @@ describe('main screen in the browser', () => {
     await page.mouse.up();
     expect(await cardNames(page)).toEqual(['A', 'B', 'C']);
 
-    // From the keyboard: the focused card moves one place per key and keeps the focus.
+    // From the keyboard: the focused card moves one place along its row per key,
+    // keeps the focus, and its new place is said.
     await page.focus('.char-card >> nth=0');
+    expect(await page.isVisible('#char-reorder-hint')).toBe(true);
     await page.keyboard.press('Alt+ArrowRight');
     await expect.poll(() => cardNames(page)).toEqual(['B', 'A', 'C']);
     await page.keyboard.press('Alt+ArrowRight');
     await expect.poll(() => cardNames(page)).toEqual(['B', 'C', 'A']);
+    expect(await page.textContent('.reorder-said')).toBe('3번째로 이동');
+    // Up in a single row has nowhere to go.
     await page.keyboard.press('Alt+ArrowUp');
+    await page.keyboard.press('Alt+ArrowLeft');
     await expect.poll(() => cardNames(page)).toEqual(['B', 'A', 'C']);
     expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.charId)).toBe('id-A');
+    expect(await page.textContent('.reorder-said')).toBe('2번째로 이동');
     doc = await storedDoc(page);
     expect(doc.characters.map((c: SeedChar) => [c.name, c.order])).toEqual([
       ['B', 0],

@@ -79,7 +79,7 @@ describe('overlay settings dialog in the browser', () => {
   });
 
   it('marks the picked swatch and keeps the stored numbers as numbers', async () => {
-    expect(await row('숫자').locator('.swatch.on').getAttribute('title')).toBe('#7ee787');
+    expect(await row('숫자').locator('.swatch.on').getAttribute('aria-label')).toBe('숫자 연두색');
     const stored = await storedOverlay(s.page);
     expect([stored.topCount, stored.bgOpacity, stored.scale, stored.posX, stored.textWeight].map((v) => typeof v)).toEqual([
       'number',

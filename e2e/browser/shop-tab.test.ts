@@ -131,12 +131,22 @@ describe('weekly exchange tab', () => {
     await page.mouse.up();
     expect(await drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
 
-    // From the keyboard a focused card moves one place at a time, like a drag onto its neighbour.
+    // From the keyboard a focused card moves the way the arrow points. The cards
+    // flow down the columns: Down takes the next card's place in the column.
     await page.locator(card('gem-box')).focus();
-    await page.keyboard.press('Alt+ArrowRight');
+    await page.keyboard.press('Alt+ArrowDown');
     await expect.poll(() => drawnCards(page)).toEqual(['single-medal', 'gem-box', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
     expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.section)).toBe('gem-box');
+    await page.keyboard.press('Alt+ArrowUp');
+    await expect.poll(() => drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
+    // Right goes to the next column, never down the same one.
+    const left = () => page.locator(card('gem-box')).evaluate((el) => Math.round(el.getBoundingClientRect().left));
+    const before = await left();
+    await page.keyboard.press('Alt+ArrowRight');
+    await expect.poll(left).toBeGreaterThan(before);
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.section)).toBe('gem-box');
     await page.keyboard.press('Alt+ArrowLeft');
+    await expect.poll(left).toBe(before);
     await expect.poll(() => drawnCards(page)).toEqual(['gem-box', 'single-medal', 'event', 'guild', 'estate', 'raid-mat', 'voyage']);
     expect((await stored(page)).shopSections.map((x) => x.id)).toEqual([
       'gem-box',
@@ -168,7 +178,10 @@ describe('weekly exchange tab', () => {
     expect(await estate.locator('.shop-count').textContent()).toBe('1/5');
 
     // Delete the ticked coin entry: the entry and its tick go at once.
-    await estate.locator('.shop-edit-row', { hasText: '대양의 주화' }).getByRole('button', { name: '삭제' }).click();
+    await estate
+      .locator('.shop-edit-row', { hasText: '대양의 주화' })
+      .getByRole('button', { name: '[일간] 대양의 주화 ×300 삭제' })
+      .click();
     let doc = await stored(page);
     const items = doc.shopSections.find((x) => x.id === 'estate')!.items;
     expect(items.map((i) => i.id)).not.toContain('estate-coin');

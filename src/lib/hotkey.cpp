@@ -31,7 +31,27 @@ bool isKnownKey(std::string_view key) {
   return false;
 }
 
+bool isArrow(std::string_view key) { return key == "Up" || key == "Down" || key == "Left" || key == "Right"; }
+
 }  // namespace
+
+bool isReservedHotkey(const Hotkey& hotkey) {
+  const std::string_view key = hotkey.key;
+  const bool letterOrDigit = key.size() == 1;
+  // Super with a letter, digit, arrow or Space, Shift or not: the desktop's own keys.
+  if (hotkey.super && !hotkey.ctrl && !hotkey.alt) return letterOrDigit || isArrow(key) || key == "Space";
+  if (hotkey.super) return false;
+  if (hotkey.ctrl && !hotkey.alt && !hotkey.shift) {
+    // Select all, copy, find, new, open, print, save, new tab, paste, close, cut, redo, undo.
+    constexpr std::string_view kCtrlKeys = "ACFNOPSTVWXYZ";
+    if (letterOrDigit && key[0] >= 'A' && kCtrlKeys.find(key[0]) != std::string_view::npos) return true;
+    return key == "Insert" || key == "F4";
+  }
+  if (hotkey.ctrl && !hotkey.alt && hotkey.shift) return key == "Z" || key == "T";
+  if (hotkey.ctrl && hotkey.alt && !hotkey.shift) return key == "Delete";
+  if (!hotkey.ctrl && hotkey.alt && !hotkey.shift) return key == "F4" || key == "Space" || isArrow(key);
+  return false;
+}
 
 std::optional<Hotkey> parseHotkey(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -61,6 +81,7 @@ std::optional<Hotkey> parseHotkey(std::string_view text) {
     ++next;
   }
   if (!hotkey.ctrl && !hotkey.alt && !hotkey.super && !isFunctionKey(hotkey.key)) return std::nullopt;
+  if (isReservedHotkey(hotkey)) return std::nullopt;
   return hotkey;
 }
 

@@ -21,9 +21,15 @@ struct Hotkey {
   bool operator==(const Hotkey&) const = default;
 };
 
+// Whether the desktop itself gives the combination a meaning (Ctrl+C, Ctrl+V,
+// Alt+F4, Super+L and the like): held while the overlay is on, it would stop
+// working in every program.
+bool isReservedHotkey(const Hotkey& hotkey);
+
 // Reads a combination written exactly in the stored form. Refused: an unknown
-// key, a repeated or misordered modifier, and a key other than F1…F24 without
-// Ctrl, Alt or Super (a plain letter or arrow would be taken from every program).
+// key, a repeated or misordered modifier, a key other than F1…F24 without
+// Ctrl, Alt or Super (a plain letter or arrow would be taken from every program),
+// and a reserved combination.
 std::optional<Hotkey> parseHotkey(std::string_view text);
 
 // The stored form of a combination.

@@ -22,7 +22,10 @@ TEST(Hotkey, ReadsOnlyTheStoredForm) {
       {"Shift+F24", true},
       {"Ctrl+Alt+Shift+Super+Delete", true},
       {"Alt+A", true},
-      {"Super+0", true},
+      {"Super+F1", true},
+      {"Ctrl+Super+D", true},
+      {"Ctrl+Shift+C", true},
+      {"Alt+F5", true},
       {"Ctrl+PageDown", true},
       {"Shift+Ctrl+F10", false},  // misordered
       {"Ctrl+Ctrl+F10", false},   // repeated
@@ -43,6 +46,21 @@ TEST(Hotkey, ReadsOnlyTheStoredForm) {
       {"Shift+A", false},
       {"Shift+Up", false},
       {"Meta+F10", false},
+      // Combinations the desktop itself uses.
+      {"Ctrl+C", false},
+      {"Ctrl+V", false},
+      {"Ctrl+X", false},
+      {"Ctrl+Z", false},
+      {"Ctrl+A", false},
+      {"Ctrl+S", false},
+      {"Ctrl+Shift+Z", false},
+      {"Ctrl+Alt+Delete", false},
+      {"Alt+F4", false},
+      {"Alt+Space", false},
+      {"Alt+Left", false},
+      {"Super+0", false},
+      {"Super+L", false},
+      {"Shift+Super+S", false},
   };
   for (const auto& r : rows) {
     auto parsed = parseHotkey(r.text);

@@ -1,10 +1,13 @@
 // The overlay key in the overlay settings dialog: shows the combination, records
-// a new one from the next key press, turns it off, and says when another program
-// already holds the one chosen. Outside the desktop shell it is not shown.
-import { useEffect, useState } from 'preact/hooks';
-import { DEFAULT_OVERLAY_HOTKEY, type OverlayConfig } from '../../model';
-import { desktopBridge, type HotkeyReply } from '../bridge';
-import { comboFromKeyPress, overlayHotkey } from '../hotkey';
+// a new one from the next key press, turns it off, and says why a combination
+// cannot be used (the desktop's own, or held by another program). The main screen
+// sends the stored key to the shell and hands its answer down; outside the
+// desktop shell the setting is not shown.
+import { useState } from 'preact/hooks';
+import { DEFAULT_OVERLAY_HOTKEY, comboFromKeyPress, overlayHotkey, type OverlayConfig } from '../../model';
+import { OWNS_ESCAPE } from '../DialogBox';
+import { desktopBridge } from '../bridge';
+import type { HotkeyStatus } from '../main-bridge';
 import './HotkeySetting.css';
 
 export const HOTKEY_MESSAGES = {
@@ -14,65 +17,68 @@ export const HOTKEY_MESSAGES = {
   overlayOff: '게임 오버레이를 켜면 동작해요.',
 } as const;
 
+/** Why a combination the desktop itself uses cannot be the overlay key. */
+export const reservedMessage = (combo: string) => `${combo} 조합은 복사·붙여넣기·창 닫기처럼 모든 프로그램이 쓰는 키라서 고를 수 없어요.`;
+
 export interface HotkeySettingProps {
   /** The stored `hotkey` of the overlay configuration. */
   stored: unknown;
   /** Whether the overlay is switched on: only then does the shell hold the key. */
   overlayEnabled: boolean;
+  /** What the shell answered for the key it was last asked to hold. */
+  shellStatus?: HotkeyStatus;
   onChange(patch: Partial<OverlayConfig>): void;
 }
 
-export function HotkeySetting({ stored, overlayEnabled, onChange }: HotkeySettingProps) {
+type Refusal = { refused: 'form' | 'reserved'; combo?: string };
+
+export function HotkeySetting({ stored, overlayEnabled, shellStatus, onChange }: HotkeySettingProps) {
   const bridge = desktopBridge();
   const usable = bridge?.isDesktop === true && typeof bridge.setOverlayHotkey === 'function';
   const combo = overlayHotkey(stored);
   const [recording, setRecording] = useState(false);
-  const [status, setStatus] = useState<HotkeyReply['status'] | 'refused' | undefined>(undefined);
-
-  // Asks the shell to hold the combination shown (at once while the overlay is
-  // on) and keeps what that came to; the shell keeps a combination it holds already.
-  const hold = (wanted: string) => {
-    if (!usable || !overlayEnabled) {
-      setStatus(undefined);
-      return;
-    }
-    bridge!.setOverlayHotkey!(wanted).then(
-      (reply) => setStatus(reply && typeof reply.status === 'string' ? reply.status : undefined),
-      () => setStatus(undefined),
-    );
-  };
-  useEffect(() => hold(combo), [usable, overlayEnabled]);
+  const [refusal, setRefusal] = useState<Refusal | undefined>(undefined);
 
   if (!usable) return null;
 
   const pick = (next: string) => {
     setRecording(false);
+    setRefusal(undefined);
     onChange({ hotkey: next });
-    hold(next);
   };
   const onKeyDown = (e: KeyboardEvent) => {
     if (!recording) return;
+    // Tab leaves the button as always and ends the recording.
+    if (e.key === 'Tab') {
+      setRecording(false);
+      return;
+    }
     e.preventDefault();
     e.stopPropagation();
-    if (e.code === 'Escape') {
+    if (e.key === 'Escape' || e.code === 'Escape') {
       setRecording(false);
       return;
     }
     const next = comboFromKeyPress(e);
     if (next === undefined) return; // only modifiers so far
-    if (next === false) {
-      setStatus('refused');
+    if (typeof next !== 'string') {
+      setRefusal(next);
       return;
     }
     pick(next);
   };
 
-  const message =
-    status === 'taken' || status === 'unavailable' || status === 'refused'
-      ? HOTKEY_MESSAGES[status]
+  const heldStatus = overlayEnabled && (shellStatus === 'taken' || shellStatus === 'unavailable') ? shellStatus : undefined;
+  const message = refusal
+    ? refusal.refused === 'reserved' && refusal.combo
+      ? reservedMessage(refusal.combo)
+      : HOTKEY_MESSAGES.refused
+    : heldStatus
+      ? HOTKEY_MESSAGES[heldStatus]
       : !overlayEnabled && combo !== ''
         ? HOTKEY_MESSAGES.overlayOff
         : undefined;
+  const isError = refusal !== undefined || heldStatus !== undefined;
   return (
     <div class="hotkey-setting">
       <div class="setting-row tight">
@@ -81,8 +87,9 @@ export function HotkeySetting({ stored, overlayEnabled, onChange }: HotkeySettin
           <button
             type="button"
             class={recording ? 'btn tiny hotkey-combo recording' : 'btn tiny hotkey-combo'}
+            {...(recording ? { [OWNS_ESCAPE]: '' } : {})}
             onClick={() => {
-              setStatus(undefined);
+              setRefusal(undefined);
               setRecording(!recording);
             }}
             onKeyDown={onKeyDown}
@@ -104,7 +111,7 @@ export function HotkeySetting({ stored, overlayEnabled, onChange }: HotkeySettin
       </div>
       <div class="ov-hint">오버레이 창을 숨기거나 다시 보여줘요 · 게임 포커스는 그대로</div>
       {message && (
-        <div class={status ? 'ov-hint hotkey-message error' : 'ov-hint hotkey-message'} role="status">
+        <div class={isError ? 'ov-hint hotkey-message error' : 'ov-hint hotkey-message'} role="status">
           {message}
         </div>
       )}

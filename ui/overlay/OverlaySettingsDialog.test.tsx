@@ -5,6 +5,9 @@ import type { OverlayConfig } from '../../model';
 import type { DesktopBridge, DisplayInfo } from '../bridge';
 import { OverlaySettingsDialog, overlayPalette } from './OverlaySettingsDialog';
 
+/** A "#rrggbb" colour as the page reads it back from an inline style. */
+const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+
 // The stored defaults, written out so a change of them shows up here.
 function config(over: Partial<OverlayConfig> = {}): OverlayConfig {
   return {
@@ -257,8 +260,13 @@ describe('OverlaySettingsDialog controls', () => {
   it('offers the palette in its order, then the colour field', () => {
     open();
     const swatches = Array.from(row('글자').querySelectorAll<HTMLElement>('.color-row > *'));
-    expect(swatches.slice(0, 7).map((s) => s.title)).toEqual([...overlayPalette]);
     expect(overlayPalette).toEqual(['#e6e9ef', '#ffffff', '#e8b84b', '#7ee787', '#5a7fff', '#ff7b72', '#000000']);
+    expect(swatches.slice(0, 7).map((s) => s.style.background)).toEqual(overlayPalette.map(rgb));
+    // Each swatch is named in words, for the row it belongs to; no name is a colour code.
+    expect(swatches.slice(0, 7).map((s) => s.getAttribute('aria-label'))).toEqual(
+      ['밝은 회색', '흰색', '금색', '연두색', '파란색', '다홍색', '검은색'].map((n) => `글자 ${n}`),
+    );
+    expect(row('숫자').querySelector('.swatch')?.getAttribute('aria-label')).toBe('숫자 밝은 회색');
     expect((swatches[7] as HTMLInputElement).type).toBe('color');
   });
 
@@ -285,7 +293,7 @@ describe('OverlaySettingsDialog controls', () => {
       scale: 'big',
     } as unknown as OverlayConfig);
     expect(row('글자').querySelectorAll('.swatch.on')).toHaveLength(0);
-    expect(row('숫자').querySelector('.swatch.on')?.getAttribute('title')).toBe('#e8b84b');
+    expect(row('숫자').querySelector('.swatch.on')?.getAttribute('aria-label')).toBe('숫자 금색');
     expect(head('표시 항목').querySelector('.namebtn')?.textContent).toBe('이름 ON');
     fireEvent.click(row('못번 골드').querySelector('.switch') as Element);
     fireEvent.click(head('표시 항목').querySelector('.namebtn') as Element);

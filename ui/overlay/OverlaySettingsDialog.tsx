@@ -1,14 +1,26 @@
-import type { ComponentChildren } from 'preact';
 import { useEffect, useId, useState } from 'preact/hooks';
-import type { OverlayConfig } from '../../model';
+import { textOf, type OverlayConfig } from '../../model';
 import { desktopBridge, type DisplayInfo } from '../bridge';
+import type { HotkeyStatus } from '../main-bridge';
 import { Modal } from '../Modal';
+import { SettingRow } from '../SettingRow';
 import { ToggleSwitch } from '../ToggleSwitch';
 import { HotkeySetting } from './HotkeySetting';
 import './OverlaySettingsDialog.css';
 
 /** Preset colours offered for both the text colour and the number colour, in this order. */
 export const overlayPalette: readonly string[] = ['#e6e9ef', '#ffffff', '#e8b84b', '#7ee787', '#5a7fff', '#ff7b72', '#000000'];
+
+/** The palette's colours by name, as a screen reader says them. */
+export const PALETTE_NAMES: Readonly<Record<string, string>> = {
+  '#e6e9ef': '밝은 회색',
+  '#ffffff': '흰색',
+  '#e8b84b': '금색',
+  '#7ee787': '연두색',
+  '#5a7fff': '파란색',
+  '#ff7b72': '다홍색',
+  '#000000': '검은색',
+};
 
 const DEFAULT_TEXT_COLOR = '#e6e9ef';
 const DEFAULT_NUMBER_COLOR = '#e8b84b';
@@ -19,6 +31,8 @@ export interface OverlaySettingsDialogProps {
   onClose(): void;
   /** Whether the overlay is switched on (the overlay key is held only then). */
   overlayEnabled?: boolean;
+  /** What the shell answered for the overlay key it was last asked to hold. */
+  hotkeyStatus?: HotkeyStatus;
 }
 
 type Patch = Partial<OverlayConfig>;
@@ -42,10 +56,6 @@ function colourFieldValue(value: unknown): string {
 
 function isDisplay(d: unknown): d is DisplayInfo {
   return typeof d === 'object' && d !== null && typeof (d as DisplayInfo).index === 'number';
-}
-
-function textOf(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value);
 }
 
 interface SegOption<V> {
@@ -89,19 +99,10 @@ function NameToggle({ on, onClick }: { on: boolean; onClick(): void }) {
   );
 }
 
-function Row({ name, children }: { name: string; children: ComponentChildren }) {
-  return (
-    <div class="setting-row tight">
-      <div class="setting-name">{name}</div>
-      {children}
-    </div>
-  );
-}
-
 function ColourRow({ name, current, onPick }: { name: string; current: string; onPick(colour: string): void }) {
   const key = current.toLowerCase();
   return (
-    <Row name={name}>
+    <SettingRow tight name={name}>
       <div class="color-row">
         {overlayPalette.map((c) => (
           <button
@@ -109,8 +110,8 @@ function ColourRow({ name, current, onPick }: { name: string; current: string; o
             key={c}
             class={key === c ? 'swatch on' : 'swatch'}
             style={{ background: c }}
-            title={c}
-            aria-label={c}
+            title={PALETTE_NAMES[c]}
+            aria-label={`${name} ${PALETTE_NAMES[c]}`}
             aria-pressed={key === c}
             onClick={() => onPick(c)}
           />
@@ -122,7 +123,7 @@ function ColourRow({ name, current, onPick }: { name: string; current: string; o
           onInput={(e) => onPick(e.currentTarget.value.toLowerCase())}
         />
       </div>
-    </Row>
+    </SettingRow>
   );
 }
 
@@ -142,7 +143,7 @@ function Slider({
   onPick(n: number): void;
 }) {
   return (
-    <Row name={label}>
+    <SettingRow tight name={label}>
       <input
         type="range"
         aria-label={label}
@@ -155,7 +156,7 @@ function Slider({
           if (Number.isFinite(n)) onPick(n);
         }}
       />
-    </Row>
+    </SettingRow>
   );
 }
 
@@ -165,7 +166,7 @@ const LAYOUTS: SegOption<'vertical' | 'horizontal'>[] = [
 ];
 
 /** Shapes the overlay widget: every control changes the stored configuration at once. */
-export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnabled }: OverlaySettingsDialogProps) {
+export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnabled, hotkeyStatus }: OverlaySettingsDialogProps) {
   const [displays, setDisplays] = useState<DisplayInfo[]>([]);
   const titleId = useId();
 
@@ -226,15 +227,15 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
           <NameToggle on={statLabels} onClick={() => set({ statLabels: !statLabels })} />
         </div>
       </div>
-      <Row name="못번 골드">
+      <SettingRow tight name="못번 골드">
         <ToggleSwitch title="못번 골드" on={showGold} onClick={() => set({ showGold: !showGold })} />
-      </Row>
-      <Row name="안 한 일일">
+      </SettingRow>
+      <SettingRow tight name="안 한 일일">
         <ToggleSwitch title="안 한 일일" on={showDaily} onClick={() => set({ showDaily: !showDaily })} />
-      </Row>
-      <Row name="안 한 레이드 수">
+      </SettingRow>
+      <SettingRow tight name="안 한 레이드 수">
         <ToggleSwitch title="안 한 레이드 수" on={showRaids} onClick={() => set({ showRaids: !showRaids })} />
-      </Row>
+      </SettingRow>
 
       <div class="h3-row">
         <h3>골드 효율 TOP</h3>
@@ -244,15 +245,15 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
         </div>
       </div>
       <p class="ov-hint">‘가로’ = 골드 효율 항목을 한 줄로 가로 나열 · 제목은 오버레이에 표시 안 됨</p>
-      <Row name="노출 개수">
+      <SettingRow tight name="노출 개수">
         <select aria-label="노출 개수" value={textOf(config.topCount)} onChange={(e) => set({ topCount: Number(e.currentTarget.value) })}>
           <option value="0">표시 안 함</option>
           <option value="1">TOP 1</option>
           <option value="2">TOP 2</option>
           <option value="3">TOP 3</option>
         </select>
-      </Row>
-      <Row name="옆에 표기">
+      </SettingRow>
+      <SettingRow tight name="옆에 표기">
         <Segmented
           options={[
             { label: '캐릭명', value: 'name' },
@@ -261,10 +262,10 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
           current={config.topLabel}
           onPick={(v) => set({ topLabel: v })}
         />
-      </Row>
+      </SettingRow>
 
       <h3>배경</h3>
-      <Row name="배경 모드">
+      <SettingRow tight name="배경 모드">
         <Segmented
           options={[
             { label: '투명', value: 'none' },
@@ -273,17 +274,17 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
           current={config.bgMode}
           onPick={(v) => set({ bgMode: v })}
         />
-      </Row>
+      </SettingRow>
       {config.bgMode === 'color' && (
         <>
-          <Row name="배경 색상">
+          <SettingRow tight name="배경 색상">
             <input
               type="color"
               aria-label="배경 색상"
               value={colourFieldValue(config.bgColor)}
               onInput={(e) => set({ bgColor: e.currentTarget.value.toLowerCase() })}
             />
-          </Row>
+          </SettingRow>
           <Slider
             label={`투명도 ${textOf(config.bgOpacity)}%`}
             value={config.bgOpacity}
@@ -328,7 +329,7 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
 
       <h3>위치 / 크기</h3>
       {displays.length > 1 && (
-        <Row name="모니터">
+        <SettingRow tight name="모니터">
           <select aria-label="모니터" value={displayShown} onChange={(e) => pickDisplay(Number(e.currentTarget.value))}>
             {displays.map((d) => (
               <option key={d.index} value={String(d.index)}>
@@ -336,13 +337,13 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
               </option>
             ))}
           </select>
-        </Row>
+        </SettingRow>
       )}
       <Slider label={`크기 ${textOf(config.scale)}%`} value={config.scale} min={50} max={200} step={5} onPick={(n) => set({ scale: n })} />
       <Slider label={`가로 X ${textOf(config.posX)}%`} value={config.posX} min={0} max={100} step={1} onPick={(n) => set({ posX: n })} />
       <Slider label={`세로 Y ${textOf(config.posY)}%`} value={config.posY} min={0} max={100} step={1} onPick={(n) => set({ posY: n })} />
 
-      <HotkeySetting stored={config.hotkey} overlayEnabled={overlayEnabled === true} onChange={onChange} />
+      <HotkeySetting stored={config.hotkey} overlayEnabled={overlayEnabled === true} shellStatus={hotkeyStatus} onChange={onChange} />
 
       <div class="actions">
         <button type="button" class="btn primary" onClick={() => onClose()}>

@@ -1,5 +1,9 @@
-// Small pure helpers of the homework tab and its character dialogs.
-import { bracketLevels, categoryOrder, finiteOr, raidTaskIdsForLevel, taskCatalog, type TaskCategory, type TaskDef } from '../model';
+// The rules of editing characters and gold amounts: the level an edit starts
+// from, the raid tasks that follow a change of level, the bulk choice of tasks by
+// category, the add dialog's requests, and a typed gold amount.
+import { bracketLevels, categoryOrder, raidTaskIdsForLevel, taskCatalog } from './catalog';
+import type { TaskCategory, TaskDef } from './types';
+import { finiteOr } from './util';
 
 /** A number field's text as a gold amount: empty or unreadable input is 0. */
 export function amountFromInput(text: string): number {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addRequests, amountFromInput, initialLevel, swapRaidTasks, toggleCategory, toggleInList } from './main-logic';
+import { addRequests, amountFromInput, initialLevel, swapRaidTasks, toggleCategory, toggleInList } from './editing';
 
 const R1640 = ['raid:서막 하드', 'raid:베히모스', 'raid:카멘 하드'];
 const R1700 = ['raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'];

@@ -1,0 +1,65 @@
+// The main window's conversation with the desktop shell: the settings the shell
+// acts on and the overlay key go out whenever they change, reminders go out after
+// each of the store's period checks, and a click on a reminder comes back as a
+// request to show the undone tab. Outside the shell every call is skipped.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { overlayHotkey, type HomeworkStore, type StateDocument } from '../model';
+import { desktopBridge } from './bridge';
+import { hostStorage } from './host';
+import { holdOverlayHotkey, syncShellSettings, type HotkeyStatus, type ShellSettings } from './main-bridge';
+import { deliverDueReminders } from './reminders-runner';
+
+export interface DesktopSync {
+  /** The key the shell was last asked to hold ("" while the overlay is off). */
+  heldHotkey: string;
+  /** What the shell answered for it; undefined until it answers, or without a shell. */
+  hotkeyStatus: HotkeyStatus | undefined;
+}
+
+export function useDesktopSync(store: HomeworkStore, doc: StateDocument, onOpenUndone: () => void): DesktopSync {
+  const openUndone = useRef(onOpenUndone);
+  openUndone.current = onOpenUndone;
+
+  // Reminders before the resets: looked for at once, then after each of the
+  // store's period checks (every minute and when the window gains focus), so
+  // they see the document already brought to the current periods.
+  useEffect(() => {
+    const check = () => deliverDueReminders(store.state, Date.now(), hostStorage(), desktopBridge());
+    check();
+    const stopChecks = store.subscribeChecks(check);
+    // A click on a reminder: the shell shows the window and asks for the undone tab.
+    const open = () => openUndone.current();
+    window.addEventListener('qorvane-open-undone', open);
+    return () => {
+      stopChecks();
+      window.removeEventListener('qorvane-open-undone', open);
+    };
+  }, [store]);
+
+  const settings = doc.settings;
+  const shell: ShellSettings = {
+    minimizeToTray: settings?.minimizeToTray,
+    overlayEnabled: settings?.overlayEnabled,
+    display: settings?.overlay?.display,
+  };
+  const shellSent = useRef<ShellSettings | undefined>(undefined);
+  useEffect(() => {
+    syncShellSettings(desktopBridge(), shellSent.current, shell);
+    shellSent.current = shell;
+  }, [shell.minimizeToTray, shell.overlayEnabled, shell.display]);
+
+  // The overlay key is held only while the overlay is on. Only the answer to the
+  // latest request counts: an older one arriving late is dropped.
+  const heldHotkey = settings?.overlayEnabled === true ? overlayHotkey(settings.overlay?.hotkey) : '';
+  const [hotkeyStatus, setHotkeyStatus] = useState<HotkeyStatus | undefined>(undefined);
+  const asked = useRef(0);
+  useEffect(() => {
+    const request = ++asked.current;
+    setHotkeyStatus(undefined);
+    void holdOverlayHotkey(desktopBridge(), heldHotkey).then((status) => {
+      if (request === asked.current) setHotkeyStatus(status);
+    });
+  }, [heldHotkey]);
+
+  return { heldHotkey, hotkeyStatus };
+}
