@@ -210,18 +210,35 @@ describe('reminder before a reset', () => {
         kind: 'weekly',
         periodKey: '2024-12-25',
         title: '⏰ 주간 리셋 알림',
-        body: '주간 리셋 60분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 4개',
+        // A 60-minute lead, but the reset is 30 minutes away.
+        body: '주간 리셋 30분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 4개',
       },
     ]);
     const left = dueReminders(docAt(wed, { weekly: 10, left: 'weekly-tasks-only' }), {}, kst(2025, 1, 1, 5, 55));
-    expect(left.map((r) => r.body)).toEqual(['주간 리셋 10분 전 · 안 한 주간 숙제 1개']);
+    expect(left.map((r) => r.body)).toEqual(['주간 리셋 5분 전 · 안 한 주간 숙제 1개']);
   });
 
   it('counts every character, its name hidden or not, and no task it has not enabled', () => {
     const at = kst(2025, 1, 7, 5, 45);
     const doc = docAt(at, { daily: 30 });
     doc.characters.push({ ...doc.characters[0], id: 'c2', visible: true, order: 1, enabled: ['chaos', 'unknown-task'] });
-    expect(dueReminders(doc, {}, at)[0].body).toBe('일일 리셋 30분 전 · 안 한 일일 숙제 3개');
+    expect(dueReminders(doc, {}, at)[0].body).toBe('일일 리셋 15분 전 · 안 한 일일 숙제 3개');
+  });
+});
+
+describe('the time a reminder says is left', () => {
+  // A 30-minute lead throughout: the text says the time really left, in whole
+  // minutes rounded up, whenever within the lead the check happens to run.
+  it.each([
+    ['at the start of the lead', [5, 30, 0], 30],
+    ['a second into the lead', [5, 30, 1], 30],
+    ['a computer woken at 05:57', [5, 57, 0], 3],
+    ['half a minute before the reset', [5, 59, 30], 1],
+    ['a second before the reset', [5, 59, 59], 1],
+  ])('%s: %j KST says %d분', (_what, [h, m, s], minutes) => {
+    const at = kst(2025, 1, 7, h, m) + s * 1000;
+    const doc = docAt(at, { daily: 30 });
+    expect(dueReminders(doc, {}, at)[0].body).toBe(`일일 리셋 ${minutes}분 전 · 안 한 일일 숙제 2개`);
   });
 });
 

@@ -93,8 +93,17 @@ export function countUndoneWeekly(characters: readonly Character[], progress: St
 
 const TITLES: Record<ReminderKind, string> = { daily: '⏰ 일일 리셋 알림', weekly: '⏰ 주간 리셋 알림' };
 
-/** The reminder's text from what is left; undefined when nothing is. */
-function reminderText(kind: ReminderKind, doc: StateDocument, lead: number): { title: string; body: string } | undefined {
+/** The minutes left to a reset, `ms` away, as said: rounded up, so never "0분". */
+export function minutesLeft(ms: number): number {
+  return Math.max(1, Math.ceil(ms / 60_000));
+}
+
+/**
+ * The reminder's text from what is left, `msLeft` before the reset; undefined
+ * when nothing is. It says the time really left, which is less than the lead
+ * time when the computer woke or started inside the lead window.
+ */
+function reminderText(kind: ReminderKind, doc: StateDocument, msLeft: number): { title: string; body: string } | undefined {
   const characters = Array.isArray(doc.characters) ? doc.characters : [];
   const parts: string[] = [];
   if (kind === 'daily') {
@@ -107,7 +116,8 @@ function reminderText(kind: ReminderKind, doc: StateDocument, lead: number): { t
     if (undone > 0) parts.push(`안 한 주간 숙제 ${undone}개`);
   }
   if (parts.length === 0) return undefined;
-  const head = kind === 'daily' ? `일일 리셋 ${lead}분 전` : `주간 리셋 ${lead}분 전`;
+  const minutes = minutesLeft(msLeft);
+  const head = kind === 'daily' ? `일일 리셋 ${minutes}분 전` : `주간 리셋 ${minutes}분 전`;
   return { title: TITLES[kind], body: [head, ...parts].join(' · ') };
 }
 
@@ -125,7 +135,7 @@ export function checkReminder(doc: StateDocument, record: RemindedRecord, now: n
     return { state: 'period-ended' };
   }
   if (record[kind] === periodKey) return { state: 'reminded' };
-  const text = reminderText(kind, doc, lead);
+  const text = reminderText(kind, doc, left);
   if (!text) return { state: 'nothing-left' };
   return { state: 'remind', reminder: { kind, periodKey, ...text } };
 }

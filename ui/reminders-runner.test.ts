@@ -41,7 +41,7 @@ describe('delivering reminders', () => {
       return Promise.resolve(null);
     });
     expect(deliverDueReminders(doc(), AT, storage, b).map((r) => r.kind)).toEqual(['daily']);
-    expect(b.showReminder).toHaveBeenCalledWith('daily', '⏰ 일일 리셋 알림', '일일 리셋 30분 전 · 안 한 일일 숙제 2개');
+    expect(b.showReminder).toHaveBeenCalledWith('daily', '⏰ 일일 리셋 알림', '일일 리셋 15분 전 · 안 한 일일 숙제 2개');
     // A later check, or one after a restart (the same storage), sends nothing more.
     expect(deliverDueReminders(doc(), AT + 60_000, storage, b)).toEqual([]);
     expect(b.showReminder).toHaveBeenCalledTimes(1);

@@ -13,6 +13,17 @@ const kst = (y: number, mo: number, d: number, h: number, mi: number) => Date.UT
 // Wednesday 2025-01-08 05:40 KST: 20 minutes before both resets.
 const WED_0540 = kst(2025, 1, 8, 5, 40);
 
+/**
+ * A shown notification with the minutes of its head replaced by "N" once they
+ * are checked: the time really left, which the page's running clock makes at
+ * most `upTo` (the time left at launch), and less than the 30-minute lead.
+ */
+function withTimeLeft(n: { summary: string; body: string }, upTo: number): { summary: string; body: string } {
+  const m = /^(일일|주간) 리셋 (\d+)분 전/.exec(n.body);
+  const minutes = m ? Number(m[2]) : NaN;
+  return minutes >= 1 && minutes <= upTo ? { ...n, body: n.body.replace(/\d+분 전/, 'N분 전') } : n;
+}
+
 /** One character at 1700: its two dailies as given, its three raids undone; both reminders on at 30 minutes. */
 function documentText(dailiesDone: boolean): string {
   return JSON.stringify({
@@ -100,7 +111,9 @@ describe('reminders before the resets', () => {
     await storeAndReload(documentText(true));
     await waitFor('the weekly reminder', () => shown().length >= 1);
     // Both kinds are looked at in one pass, daily first: a daily one would be there already.
-    expect(shown()).toEqual([{ summary: '⏰ 주간 리셋 알림', body: '주간 리셋 30분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' }]);
+    expect(shown().map((n) => withTimeLeft(n, 20))).toEqual([
+      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' },
+    ]);
   });
 
   it('a click on it shows the hidden main window on the undone tab', async () => {
@@ -123,9 +136,9 @@ describe('reminders before the resets', () => {
     // The started page looked and found the week reminded already; a daily left now is due.
     await storeAndReload(documentText(false));
     await waitFor('the daily reminder', () => shown().length >= 2);
-    expect(shown()).toEqual([
-      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 30분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' },
-      { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 30분 전 · 안 한 일일 숙제 2개' },
+    expect(shown().map((n, i) => withTimeLeft(n, i === 0 ? 20 : 15))).toEqual([
+      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' },
+      { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개' },
     ]);
   });
 
@@ -139,6 +152,10 @@ describe('reminders before the resets', () => {
     );
     await program.request('clock', { at: kst(2025, 1, 9, 5, 35) });
     await waitFor('the next daily reminder', () => shown().length >= 3);
-    expect(shown().slice(2)).toEqual([{ summary: '⏰ 일일 리셋 알림', body: '일일 리셋 30분 전 · 안 한 일일 숙제 2개' }]);
+    expect(
+      shown()
+        .slice(2)
+        .map((n) => withTimeLeft(n, 25)),
+    ).toEqual([{ summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개' }]);
   });
 });
