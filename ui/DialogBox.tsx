@@ -21,6 +21,9 @@ const stack: OpenDialog[] = [];
  */
 export const OWNS_ESCAPE = 'data-owns-escape';
 
+/** The root element's class while any dialog is open: the page behind it does not scroll. */
+export const DIALOG_OPEN = 'dialog-open';
+
 const FOCUSABLE = ['button', 'a[href]', 'input:not([type="hidden"])', 'select', 'textarea', '[tabindex]:not([tabindex="-1"])'].join(',');
 
 /** The controls inside `box` that Tab visits, in document order. */
@@ -82,14 +85,20 @@ export function useDialogFocus(ref: { current: HTMLElement | null }, onEscape: (
     if (!box) return;
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const entry: OpenDialog = { box, escape: () => escape.current() };
-    if (stack.length === 0) document.addEventListener('keydown', onKeyDown, true);
+    if (stack.length === 0) {
+      document.addEventListener('keydown', onKeyDown, true);
+      document.documentElement.classList.add(DIALOG_OPEN);
+    }
     stack.push(entry);
     const first = focusableIn(box)[0];
     (first ?? box).focus();
     return () => {
       const at = stack.indexOf(entry);
       if (at >= 0) stack.splice(at, 1);
-      if (stack.length === 0) document.removeEventListener('keydown', onKeyDown, true);
+      if (stack.length === 0) {
+        document.removeEventListener('keydown', onKeyDown, true);
+        document.documentElement.classList.remove(DIALOG_OPEN);
+      }
       // After the redraw that closes the dialog has finished: the opener may go away
       // in the same redraw (a dialog stacked on another that closes with it).
       queueMicrotask(() => {

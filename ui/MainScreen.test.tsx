@@ -3,7 +3,11 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact
 import { options } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Character } from '../model';
-import { FOOTER, GOLD_REFUSAL, MainScreen } from './MainScreen';
+import { GOLD_REFUSAL } from './CharacterGrid';
+import { FOOTER, MainScreen } from './MainScreen';
+import { RECOVERED_SHOWN_MS } from './Notices';
+import { NOTICE_TEXTS } from './notices';
+import { HOTKEY_MESSAGES } from './overlay/HotkeySetting';
 
 const KEY = 'qet-homework-v1';
 
@@ -30,6 +34,8 @@ function seed(doc: Record<string, unknown>) {
 const stored = () => JSON.parse(localStorage.getItem(KEY) ?? 'null');
 const button = (name: string) => screen.getByRole('button', { name });
 const tabButton = (name: string) => screen.getByRole('tab', { name });
+/** Lets the shell's answers (resolved promises) reach the page. */
+const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
 const cards = () => Array.from(document.querySelectorAll('.char-card')) as HTMLElement[];
 
 let alertSpy: ReturnType<typeof vi.fn>;
@@ -313,9 +319,131 @@ describe('MainScreen and the desktop shell', () => {
     expect(calls).toEqual([]);
   });
 
-  it('without a bridge nothing is called and nothing fails', () => {
+  it('in a plain browser talks to no shell, offers no desktop-only control and still stores every change', () => {
+    // An IPC object lying around is no bridge: the page reaches the shell through window.desktop only.
+    const call = vi.fn(() => Promise.resolve(null));
+    (window as unknown as Record<string, unknown>).__QORVANE_IPC__ = { call };
+    try {
+      seed({ characters: [char(1)], settings: { overlayEnabled: true, dailyReminder: true } });
+      render(<MainScreen />);
+      fireEvent.click(button('설정'));
+      for (const name of ['창 닫기 시 트레이로 최소화', '게임 오버레이']) {
+        expect((screen.getByRole('switch', { name }) as HTMLButtonElement).disabled).toBe(true);
+      }
+      expect(screen.getAllByText(/데스크톱 전용/).length).toBeGreaterThan(0);
+      expect(document.querySelector('.restore-points')).toBeNull();
+      fireEvent.change(screen.getByRole('combobox', { name: '숙제 탭 한 줄 캐릭터 수' }), { target: { value: '5' } });
+      expect(stored().settings.charsPerRow).toBe(5);
+      fireEvent.click(button('오버레이 설정'));
+      expect(document.querySelector('.ov-settings')).not.toBeNull();
+      expect(document.querySelector('.hotkey-setting')).toBeNull();
+      expect(call).not.toHaveBeenCalled();
+    } finally {
+      delete (window as unknown as Record<string, unknown>).__QORVANE_IPC__;
+    }
+  }, 30_000);
+
+  it('holds the overlay key from the main screen only, and shows a key another program holds without opening a dialog', async () => {
+    const setOverlayHotkey = vi.fn((combo: string) => Promise.resolve({ status: combo === 'Ctrl+Shift+F10' ? 'taken' : 'ok' }));
+    (window as unknown as { desktop: unknown }).desktop = {
+      isDesktop: true,
+      setTrayEnabled: () => Promise.resolve(null),
+      setOverlayEnabled: () => Promise.resolve(null),
+      setOverlayDisplay: () => Promise.resolve(null),
+      getDisplays: () => Promise.resolve([]),
+      setOverlayHotkey,
+    };
+    seed({ characters: [char(1)], settings: { overlayEnabled: true } });
     render(<MainScreen />);
-    expect(document.querySelector('.app')).not.toBeNull();
+    await settle();
+    expect(setOverlayHotkey.mock.calls).toEqual([['Ctrl+Shift+F10']]);
+    const notice = () => document.querySelector('[data-notice="hotkey-taken"]')?.textContent ?? null;
+    expect(notice()).toBe(NOTICE_TEXTS.hotkeyTaken('Ctrl+Shift+F10'));
+
+    // The dialog shows the same answer and asks the shell nothing itself.
+    fireEvent.click(button('설정'));
+    fireEvent.click(button('오버레이 설정'));
+    expect(document.querySelector('.hotkey-message')!.textContent).toBe(HOTKEY_MESSAGES.taken);
+    const combo = document.querySelector<HTMLButtonElement>('.hotkey-combo')!;
+    fireEvent.click(combo);
+    fireEvent.keyDown(combo, { code: 'KeyK', key: 'k', ctrlKey: true, altKey: true });
+    await settle();
+    expect(setOverlayHotkey.mock.calls).toEqual([['Ctrl+Shift+F10'], ['Ctrl+Alt+K']]);
+    expect(stored().settings.overlay.hotkey).toBe('Ctrl+Alt+K');
+    expect(notice()).toBeNull();
+    expect(document.querySelector('.hotkey-message')).toBeNull();
+
+    // Switching the overlay off lets the key go.
+    fireEvent.click(screen.getByRole('switch', { name: '게임 오버레이' }));
+    await settle();
+    expect(setOverlayHotkey.mock.calls.at(-1)).toEqual(['']);
+    expect(setOverlayHotkey).toHaveBeenCalledTimes(3);
+  }, 30_000);
+});
+
+describe('MainScreen notices', () => {
+  const notices = () => Array.from(document.querySelectorAll<HTMLElement>('[data-notice]')).map((n) => n.dataset.notice);
+
+  it('says visibly that a change was not stored while local storage refuses it, and stops once a write works', () => {
+    seed({ characters: [char(1)] });
+    render(<MainScreen />);
+    expect(notices()).toEqual([]);
+    const full = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    try {
+      fireEvent.click(button('🌐 글로벌 추가'));
+      expect(notices()).toEqual(['storage']);
+      expect(document.querySelector('.notices')!.getAttribute('role')).toBe('status');
+      expect(document.querySelector('[data-notice="storage"]')!.textContent).toBe(NOTICE_TEXTS.storage);
+    } finally {
+      full.mockRestore();
+    }
+    fireEvent.click(button('+ 이벤트 추가'));
+    expect(notices()).toEqual([]);
+    expect(stored().globalEvents).toHaveLength(2);
+  });
+
+  it('leaves a refused local write to the desktop copy, which speaks for itself', () => {
+    (window as unknown as { desktop: unknown }).desktop = { isDesktop: true, saveDocument: vi.fn(() => Promise.resolve(null)) };
+    seed({ characters: [char(1)] });
+    render(<MainScreen />);
+    const full = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    try {
+      fireEvent.click(button('🌐 글로벌 추가'));
+      expect(notices()).toEqual([]);
+    } finally {
+      full.mockRestore();
+    }
+  });
+
+  it("shows the shell's disk trouble while it lasts, then a short word that it works again", () => {
+    vi.useFakeTimers();
+    render(<MainScreen />);
+    const status = (detail: unknown) =>
+      act(() => {
+        window.dispatchEvent(new CustomEvent('qorvane-durable-status', { detail }));
+      });
+    status({ ok: true }); // nothing was wrong
+    expect(notices()).toEqual([]);
+    status({ ok: false });
+    expect(notices()).toEqual(['disk-failing']);
+    expect(document.querySelector('[data-notice="disk-failing"]')!.textContent).toBe(NOTICE_TEXTS.diskFailing);
+    // Anything but a boolean ok is ignored.
+    for (const detail of [{ ok: 'true' }, { ok: 1 }, null, 'ok', {}]) status(detail);
+    expect(notices()).toEqual(['disk-failing']);
+    status({ ok: true });
+    expect(notices()).toEqual(['disk-recovered']);
+    act(() => {
+      vi.advanceTimersByTime(RECOVERED_SHOWN_MS - 1);
+    });
+    expect(notices()).toEqual(['disk-recovered']);
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(notices()).toEqual([]);
   });
 });
 

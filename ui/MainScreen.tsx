@@ -31,8 +31,6 @@ import { Notices, useDiskState } from './Notices';
 import { useDesktopSync } from './useDesktopSync';
 import './MainScreen.css';
 
-export { GOLD_REFUSAL } from './CharacterGrid';
-
 type CharDialog = { kind: 'add' } | { kind: 'edit'; character: Character } | null;
 
 export const FOOTER = '데이터는 이 PC에만 저장됩니다 · 리셋: 매일 06:00 / 매주 수요일 06:00 (KST)';

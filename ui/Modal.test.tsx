@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { DialogBox } from './DialogBox';
+import { DIALOG_OPEN, DialogBox } from './DialogBox';
 import { Modal } from './Modal';
 
 afterEach(cleanup);
@@ -174,5 +174,20 @@ describe('dialog backdrops', () => {
     fireEvent.click(inner);
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(onOuterClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the page behind dialogs', () => {
+  it('does not scroll while any dialog is open, stacked ones included, and scrolls again once the last closes', () => {
+    const locked = () => document.documentElement.classList.contains(DIALOG_OPEN);
+    openOuter();
+    expect(locked()).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: '둘째' }));
+    expect(screen.getByRole('heading', { name: '안쪽' })).toBeTruthy();
+    key('Escape');
+    expect(locked()).toBe(true);
+    key('Escape');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(locked()).toBe(false);
   });
 });
