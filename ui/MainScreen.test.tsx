@@ -595,3 +595,56 @@ describe('MainScreen clock', () => {
     expect(document.querySelector('[data-content-id="chaos-gate"]')!.textContent).toBe('카게');
   });
 });
+
+describe('MainScreen focus after a delete', () => {
+  const focusedCard = () => (document.activeElement as HTMLElement | null)?.closest<HTMLElement>('.char-card')?.dataset.charId;
+
+  it.each([
+    { what: 'the middle card: the next one', ids: [1, 2, 3], del: 1, then: 'id-3' },
+    { what: 'the last card: the one before', ids: [1, 2, 3], del: 2, then: 'id-2' },
+  ])('deleting $what takes the focus', async ({ ids, del, then }) => {
+    seed({ characters: ids.map((i) => char(i)) });
+    confirmSpy.mockReturnValue(true);
+    render(<MainScreen />);
+    fireEvent.click(button('✎ 편집'));
+    const remove = cards()[del].querySelector<HTMLButtonElement>('.cc-del')!;
+    remove.focus();
+    fireEvent.click(remove);
+    await settle();
+    expect(focusedCard()).toBe(then);
+    expect(document.activeElement).not.toBe(document.body);
+  });
+
+  it('deleting the only character takes the focus to the button that adds the first one', async () => {
+    seed({ characters: [char(1, { name: '하나' })] });
+    confirmSpy.mockReturnValue(true);
+    render(<MainScreen />);
+    fireEvent.click(button('✎ 편집'));
+    const remove = button('하나 삭제');
+    remove.focus();
+    fireEvent.click(remove);
+    await settle();
+    expect(document.activeElement).toBe(button('+ 첫 캐릭터 추가'));
+  });
+
+  it('deleting a global event takes the focus to the next row, and after the last to the button that adds one', async () => {
+    seed({
+      characters: [char(1)],
+      globalEvents: [
+        { id: 'g1', level: '1700', tradeable: 1, bound: 0 },
+        { id: 'g2', level: '1720', tradeable: 2, bound: 0 },
+      ],
+    });
+    render(<MainScreen />);
+    fireEvent.click(button('편집'));
+    const first = button('1700 이벤트 삭제');
+    first.focus();
+    fireEvent.click(first);
+    await settle();
+    expect((document.activeElement as HTMLElement).closest<HTMLElement>('.gb-row')?.dataset.eventId).toBe('g2');
+    fireEvent.click(button('1720 이벤트 삭제'));
+    await settle();
+    expect(document.querySelector('.global-box')).toBeNull();
+    expect(document.activeElement).toBe(button('🌐 글로벌 추가'));
+  });
+});

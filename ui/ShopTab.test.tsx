@@ -414,3 +414,22 @@ describe('AddShopItemForm inside item editing', () => {
     expect(value.value).toBe(valueText);
   });
 });
+
+describe('ShopTab focus after a delete', () => {
+  it('moves to the next entry row, and to the add form when none is left', () => {
+    // The view is drawn again with the entry gone, as the store would.
+    const sections = fixture();
+    const s = setup(sections);
+    fireEvent.click(within(card('c')!).getByRole('button', { name: /항목 편집/ }));
+    const del = (name: string) => within(card('c')!).getByRole('button', { name: `${name} 삭제` });
+    const redraw = (items: string[]) =>
+      s.rerender(sections.map((x) => (x.id === 'c' ? { ...x, items: x.items.filter((it) => items.includes(it.id)) } : x)));
+    del('item c1').focus();
+    fireEvent.click(del('item c1'));
+    redraw(['c2']);
+    expect((document.activeElement as HTMLElement).closest('.shop-edit-row')?.textContent).toContain('item c2');
+    fireEvent.click(del('item c2'));
+    redraw([]);
+    expect((document.activeElement as HTMLElement).closest('.shop-add')).not.toBeNull();
+  });
+});
