@@ -212,6 +212,10 @@ describe('the store and the durable copy', () => {
     store.removeCharacter('c1');
     expect(store.importData(backup)).toBe(true);
     expect(store.importData('not a backup')).toBe(false);
+    // A restore that changes nothing keeps no point: it would push a useful one out.
+    expect(store.importData(backup)).toBe(true);
+    expect(store.importData(backup, 'restore-point')).toBe(true);
+    store.toggleTask('c1', 'chaos');
     expect(store.importData(backup, 'restore-point')).toBe(true);
     expect(saves.map(([, , extra]) => extra.restorePoint ?? '-')).toEqual([
       '-',
@@ -219,6 +223,7 @@ describe('the store and the durable copy', () => {
       'reset',
       'remove-character',
       'import',
+      '-',
       'restore-point',
     ]);
     store.dispose();

@@ -344,7 +344,8 @@ export class HomeworkStore {
    * Restores a backup (or a bare document). All or nothing: on any failure the
    * live document and the stored text stay as they were and the result is false.
    * In the desktop program the document it replaces is kept as a restore point
-   * (`before` says why: a backup restore, or the restore of a restore point).
+   * (`before` says why: a backup restore, or the restore of a restore point),
+   * unless the restore changes nothing.
    */
   importData(text: string, before: 'import' | 'restore-point' = 'import'): boolean {
     let parsed: unknown;
@@ -384,13 +385,13 @@ export class HomeworkStore {
       return false;
     }
     this.unsaved = false;
-    const changed = nextText !== this.liveText;
-    if (changed) {
-      this.live = next;
-      this.liveText = nextText;
-    }
+    // A restore that changes nothing is no change: no save to the copy and no
+    // restore point, which would push a useful one out of the kept few.
+    if (nextText === this.liveText) return true;
+    this.live = next;
+    this.liveText = nextText;
     this.saveDurably(true, before);
-    if (changed) this.notify();
+    this.notify();
     return true;
   }
 }

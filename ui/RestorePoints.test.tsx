@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { RESTORE_POINT_MADE } from './durable-bridge';
 import { POINT_RESTORE_FAILED, POINTS_EMPTY, RestorePoints, restoreQuestion } from './RestorePoints';
 
 afterEach(() => {
@@ -33,6 +34,18 @@ const rows = () =>
   );
 
 describe('restore points in the settings dialog', () => {
+  it('shows a point made while the list is open, and names each point on its restore button', async () => {
+    const s = setup({ points: [{ id: 'a.json', time: T(7), reason: 'daily' }] });
+    await waitFor(() => expect(rows()).toHaveLength(1));
+    expect(screen.getByRole('button', { name: '2025-01-14 07:00 매일 자동 저장 복원' })).toBeTruthy();
+    s.setListing([
+      { id: 'a.json', time: T(7), reason: 'daily' },
+      { id: 'r.json', time: T(10), reason: 'reset' },
+    ]);
+    window.dispatchEvent(new Event(RESTORE_POINT_MADE));
+    await waitFor(() => expect(rows()).toEqual(['2025-01-14 10:00 초기화 전', '2025-01-14 07:00 매일 자동 저장']));
+  });
+
   it('lists them newest first with time and reason', async () => {
     setup();
     await waitFor(() => expect(rows()).toHaveLength(3));

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { RESTORE_POINT_LABELS, formatPointTime, restorePointsFrom, type RestorePoint } from '../model';
 import type { DesktopBridge } from './bridge';
+import { RESTORE_POINT_MADE } from './durable-bridge';
 
 export const POINTS_TITLE = '복원 지점';
 export const POINTS_DESC = '자동으로 남겨 둔 이전 상태로 되돌려요 (최근 14일 + 최근 20회)';
@@ -33,6 +34,10 @@ export function RestorePoints({ bridge, onRestore, okText }: RestorePointsProps)
   };
   useEffect(() => {
     void load();
+    // A point made while the list is open (a reset or a restore in the same dialog) joins it.
+    const reload = () => void load();
+    window.addEventListener(RESTORE_POINT_MADE, reload);
+    return () => window.removeEventListener(RESTORE_POINT_MADE, reload);
   }, [bridge]);
 
   const restore = async (point: RestorePoint) => {
@@ -58,7 +63,12 @@ export function RestorePoints({ bridge, onRestore, okText }: RestorePointsProps)
           <li key={p.id} class="restore-point" data-point-id={p.id} data-reason={p.reason}>
             <span class="restore-time">{formatPointTime(p.time)}</span>
             <span class="restore-reason">{RESTORE_POINT_LABELS[p.reason]}</span>
-            <button type="button" class="btn tiny" onClick={() => void restore(p)}>
+            <button
+              type="button"
+              class="btn tiny"
+              aria-label={`${formatPointTime(p.time)} ${RESTORE_POINT_LABELS[p.reason]} 복원`}
+              onClick={() => void restore(p)}
+            >
               복원
             </button>
           </li>

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { installDesktopBridge, type DesktopBridge } from './bridge';
-import { storeDurability } from './durable-bridge';
+import { RESTORE_POINT_MADE, storeDurability } from './durable-bridge';
 
 describe("the store and the shell's durable copy", () => {
   it('the bridge maps the three durable members to their commands', async () => {
@@ -33,5 +33,25 @@ describe("the store and the shell's durable copy", () => {
     expect(saveDocument).toHaveBeenCalledWith('{"x":1}', 13, { unreadableCopy: true });
     await Promise.resolve(); // the rejection is swallowed, not thrown
     expect(storeDurability({ saveDocument }, { __QORVANE_DURABLE__: 'junk' })!.copy).toBeUndefined();
+  });
+
+  it.each([
+    { what: 'a kept restore point', extra: { restorePoint: 'reset' as const }, answer: () => Promise.resolve(null), told: 1 },
+    { what: 'an ordinary save', extra: {}, answer: () => Promise.resolve(null), told: 0 },
+    {
+      what: 'a refused restore point',
+      extra: { restorePoint: 'import' as const },
+      answer: () => Promise.reject(new Error('disk')),
+      told: 0,
+    },
+  ])('tells the page of $what once the shell has answered: $told', async ({ extra, answer, told }) => {
+    const win = new EventTarget() as EventTarget & Record<string, unknown>;
+    const heard = vi.fn();
+    win.addEventListener(RESTORE_POINT_MADE, heard);
+    const durable = storeDurability({ saveDocument: vi.fn(answer) }, win)!;
+    durable.sink.save('{}', 1, extra);
+    expect(heard).not.toHaveBeenCalled();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(heard).toHaveBeenCalledTimes(told);
   });
 });
