@@ -1,6 +1,7 @@
 // Starting with the desktop session: the switch "로그인 시 자동 실행" writes and
 // removes the XDG autostart entry (and shows whether it exists), and a start with
 // --background stays hidden in the tray while the tray setting is on.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -55,6 +56,8 @@ describe('start with the desktop session', () => {
     const text = readFileSync(entry, 'utf8');
     expect(text).toMatch(/^\[Desktop Entry\]\nType=Application\nName=Qorvane\n/);
     expect(text).toContain(`\nExec="${TESTABLE_BINARY}" --background\n`);
+    // A valid entry: session managers skip one that is not. Throws with the validator's complaint.
+    execFileSync('desktop-file-validate', [entry], { stdio: 'pipe' });
 
     await clickSwitch();
     await waitFor('the entry removed', () => !existsSync(entry));

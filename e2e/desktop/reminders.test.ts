@@ -8,6 +8,8 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, type Started, waitFor } from './harness';
 
 const KEY = 'qet-homework-v1';
+/** Every notification carries the product's name (daemons group by it) and the desktop entry. */
+const FROM = { app: 'Qorvane', entry: 'com.qet.homework' };
 /** The UTC instant of a KST wall-clock time. */
 const kst = (y: number, mo: number, d: number, h: number, mi: number) => Date.UTC(y, mo - 1, d, h, mi) - 9 * 3_600_000;
 // Wednesday 2025-01-08 05:40 KST: 20 minutes before both resets.
@@ -54,14 +56,15 @@ describe('reminders before the resets', () => {
   let program: Program;
   let log: string;
 
-  const shown = (): { summary: string; body: string }[] =>
+  /** What dunst showed: summary and body, and the application name and desktop entry it was given. */
+  const shown = (): { summary: string; body: string; app: string; entry: string }[] =>
     existsSync(log)
       ? readFileSync(log, 'utf8')
           .split('\n')
           .filter(Boolean)
           .map((l) => {
-            const [summary, body] = l.split('\t');
-            return { summary, body };
+            const [summary, body, app, entry] = l.split('\t');
+            return { summary, body, app, entry };
           })
       : [];
 
@@ -87,7 +90,10 @@ describe('reminders before the resets', () => {
     desktop = await Desktop.start();
     log = join(desktop.root, 'notifications.log');
     const script = join(desktop.root, 'log-notification.sh');
-    writeFileSync(script, `#!/bin/sh\nprintf '%s\\t%s\\n' "$DUNST_SUMMARY" "$DUNST_BODY" >> '${log}'\n`);
+    writeFileSync(
+      script,
+      `#!/bin/sh\nprintf '%s\\t%s\\t%s\\t%s\\n' "$DUNST_SUMMARY" "$DUNST_BODY" "$DUNST_APP_NAME" "$DUNST_DESKTOP_ENTRY" >> '${log}'\n`,
+    );
     chmodSync(script, 0o755);
     const config = join(desktop.root, 'config', 'dunst');
     mkdirSync(config, { recursive: true });
@@ -112,7 +118,7 @@ describe('reminders before the resets', () => {
     await waitFor('the weekly reminder', () => shown().length >= 1);
     // Both kinds are looked at in one pass, daily first: a daily one would be there already.
     expect(shown().map((n) => withTimeLeft(n, 20))).toEqual([
-      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' },
+      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개', ...FROM },
     ]);
   });
 
@@ -137,8 +143,8 @@ describe('reminders before the resets', () => {
     await storeAndReload(documentText(false));
     await waitFor('the daily reminder', () => shown().length >= 2);
     expect(shown().map((n, i) => withTimeLeft(n, i === 0 ? 20 : 15))).toEqual([
-      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개' },
-      { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개' },
+      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개', ...FROM },
+      { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개', ...FROM },
     ]);
   });
 
@@ -156,6 +162,6 @@ describe('reminders before the resets', () => {
       shown()
         .slice(2)
         .map((n) => withTimeLeft(n, 25)),
-    ).toEqual([{ summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개' }]);
+    ).toEqual([{ summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개', ...FROM }]);
   });
 });

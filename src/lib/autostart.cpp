@@ -40,6 +40,8 @@ std::optional<std::string> autostartEntry(std::string_view executable) {
   text += "[Desktop Entry]\n";
   text += "Type=Application\n";
   text += "Name=" + std::string(kProductName) + "\n";
+  // A localised key needs its plain one beside it, or the entry is invalid.
+  text += "Comment=Starts the homework tracker in the tray at login\n";
   text += "Comment[ko]=로그인하면 트레이에서 숙제 관리를 시작해요\n";
   text += "Exec=" + execArgument(executable) + " " + std::string(kBackgroundArgument) + "\n";
   text += "Icon=" + std::string(kAppId) + "\n";

@@ -19,6 +19,10 @@ void onShowUndone(GSimpleAction*, GVariant*, gpointer data) {
 }  // namespace
 
 void GtkPlatform::installNotificationAction() {
+  // Notification services show and group by the application name, which is the
+  // lower-case program name unless it is set: the product's name, as the desktop
+  // entry and the tray write it.
+  g_set_application_name(std::string(kProductName).c_str());
   GObjectPtr<GSimpleAction> action(g_simple_action_new(kShowUndoneAction, nullptr));
   g_signal_connect(action.get(), "activate", G_CALLBACK(onShowUndone), this);
   g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action.get()));
