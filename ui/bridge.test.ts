@@ -55,11 +55,13 @@ describe('desktop bridge', () => {
     await d.getAutostart!();
     await d.setAutostart!(true);
     await d.setOverlayHotkey!('Ctrl+Shift+F10');
+    await d.getOverlayStatus!();
     expect(calls).toEqual([
       ['show_reminder', { kind: 'weekly', title: 't', body: 'b' }, undefined],
       ['get_autostart', {}, undefined],
       ['set_autostart', { enabled: true }, undefined],
       ['set_overlay_hotkey', { combo: 'Ctrl+Shift+F10' }, undefined],
+      ['get_overlay_status', {}, undefined],
     ]);
   });
 });

@@ -35,6 +35,19 @@ export interface DesktopBridge {
   setAutostart?(enabled: boolean): Promise<boolean>;
   /** Holds the global overlay key ("" for none); answers what the grab came to. */
   setOverlayHotkey?(combo: string): Promise<HotkeyReply>;
+  /** What the overlay settings tell the player; asking also tries a taken overlay key again. */
+  getOverlayStatus?(): Promise<OverlayStatus>;
+}
+
+/**
+ * The shell's side of the overlay: whether a compositor draws the screen (without one only the
+ * widget's box is shown), what holding the overlay key came to, and whether the program runs on
+ * XWayland (the key is then heard only while an X11 window has the focus).
+ */
+export interface OverlayStatus {
+  compositor: boolean;
+  hotkey: HotkeyReply['status'];
+  xwayland: boolean;
 }
 
 /** What holding the overlay key came to: held, none asked, held by another program, or impossible here. */
@@ -84,6 +97,7 @@ export function createDesktopBridge(win: BootWindow): DesktopBridge {
     getAutostart: () => call('get_autostart') as Promise<boolean>,
     setAutostart: (enabled) => call('set_autostart', { enabled }) as Promise<boolean>,
     setOverlayHotkey: (combo) => call('set_overlay_hotkey', { combo }) as Promise<HotkeyReply>,
+    getOverlayStatus: () => call('get_overlay_status') as Promise<OverlayStatus>,
   };
 }
 

@@ -166,12 +166,16 @@ export class Desktop {
    * `xorg`: an Xorg server with the dummy video driver (its outputs DUMMY0 …, set up
    * with xrandr, see monitors.ts) instead of Xvfb, for tests that need several
    * monitors; it runs as root. `windowManager: false` leaves openbox out, for
-   * what a window manager would otherwise mend.
+   * what a window manager would otherwise mend; `'xfwm4'` runs Xfce's window
+   * manager with its own compositor instead (`compositor` then adds nothing).
    */
-  static async start(options: { compositor?: boolean; xorg?: boolean; windowManager?: boolean } = {}): Promise<Desktop> {
+  static async start(
+    options: { compositor?: boolean; xorg?: boolean; windowManager?: boolean | 'openbox' | 'xfwm4' } = {},
+  ): Promise<Desktop> {
     const desktop = new Desktop();
+    const wm = options.windowManager ?? true;
     try {
-      await desktop.boot(options.compositor ?? false, options.xorg ?? false, options.windowManager ?? true);
+      await desktop.boot(options.compositor ?? false, options.xorg ?? false, wm === true ? 'openbox' : wm);
     } catch (e) {
       await desktop.close();
       throw e;
@@ -190,7 +194,7 @@ export class Desktop {
     return started;
   }
 
-  private async boot(compositor: boolean, xorg: boolean, windowManager: boolean) {
+  private async boot(compositor: boolean, xorg: boolean, windowManager: false | 'openbox' | 'xfwm4') {
     const base: NodeJS.ProcessEnv = {
       PATH: process.env.PATH ?? '/usr/bin:/bin',
       HOME: this.home,
@@ -252,7 +256,20 @@ export class Desktop {
 
     this.env = { ...base, DISPLAY: this.display, DBUS_SESSION_BUS_ADDRESS: address };
     if (windowManager) {
-      this.spawnGroup('openbox', ['--sm-disable'], this.env);
+      if (windowManager === 'xfwm4') {
+        // xfwm4 reads its settings from xfconf, which the private bus does not start by itself.
+        this.spawnGroup('/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd', [], this.env);
+        const channels = ['call', '--session', '--dest', 'org.xfce.Xfconf', '--object-path', '/org/xfce/Xfconf'];
+        await waitFor('xfconfd', () =>
+          run('gdbus', [...channels, '--method', 'org.xfce.Xfconf.ListChannels'], this.env).then(
+            () => true,
+            () => false,
+          ),
+        );
+        this.spawnGroup('xfwm4', ['--compositor=on'], this.env);
+      } else {
+        this.spawnGroup('openbox', ['--sm-disable'], this.env);
+      }
       await waitFor('the window manager', async () => (await this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
     }
     if (compositor) this.spawnGroup('xcompmgr', [], this.env);
@@ -293,6 +310,26 @@ export class Desktop {
         const name = /_NET_WM_NAME\(UTF8_STRING\) = "([^"]*)"/.exec(props)?.[1] ?? /WM_NAME\([A-Z_]+\) = "([^"]*)"/.exec(props)?.[1] ?? '';
         const info = await this.x('xwininfo', ['-id', String(id)]);
         out.push({ id, role, name, mapped: /Map State: IsViewable/.test(info) });
+      } catch {
+        /* the window went away meanwhile */
+      }
+    }
+    return out;
+  }
+
+  /**
+   * The root window's children, top first, with their role, whether they are shown, and whether
+   * they are override-redirect (outside the window manager's care: the overlay, menus).
+   */
+  async rootChildren(): Promise<{ id: number; role: string; mapped: boolean; overrideRedirect: boolean }[]> {
+    const tree = await this.x('xwininfo', ['-root', '-children']);
+    const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)/gim)].map((m) => parseInt(m[1], 16));
+    const out = [];
+    for (const id of ids) {
+      try {
+        const info = await this.x('xwininfo', ['-id', String(id)]);
+        const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(await this.x('xprop', ['-id', String(id), 'WM_WINDOW_ROLE']))?.[1] ?? '';
+        out.push({ id, role, mapped: /Map State: IsViewable/.test(info), overrideRedirect: /Override Redirect State: yes/.test(info) });
       } catch {
         /* the window went away meanwhile */
       }

@@ -1,7 +1,7 @@
 // The overlay window against the real program: created on switch-on, one at most,
 // covering the monitor, above other windows, without frame, focus or taskbar
-// entry, click-through, destroyed on switch-off and taken along when the program
-// ends.
+// entry (an override-redirect window: the window manager does not manage it),
+// click-through, destroyed on switch-off and taken along when the program ends.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, waitFor } from './harness';
 import { oneCharacterDocument, plantAndReload } from './reliability-util';
@@ -11,7 +11,8 @@ describe('the overlay window', () => {
   let desktop: Desktop;
   let program: Program;
 
-  const overlayClients = async () => (await desktop.clientWindows()).filter((w) => w.role === 'overlay');
+  /** The overlay's X windows below the root that are shown. */
+  const overlayWindows = async () => (await desktop.rootChildren()).filter((w) => w.role === 'overlay' && w.mapped);
   const setOverlay = async (enabled: boolean) => {
     expect(await program.call('set_overlay_enabled', { enabled })).toEqual({ ok: true, value: null });
   };
@@ -44,19 +45,12 @@ describe('the overlay window', () => {
       skipTaskbar: true,
       skipPager: true,
     });
-    const clients = await overlayClients();
-    expect(clients).toHaveLength(1);
-    expect(clients[0].id).toBe(overlay.xid);
+    // Override-redirect, on top of every shown window: the window manager neither
+    // frames, resizes, focuses nor lists it (no taskbar or pager entry).
+    expect(await overlayWindows()).toEqual([{ id: overlay.xid, role: 'overlay', mapped: true, overrideRedirect: true }]);
+    expect((await desktop.rootChildren()).find((w) => w.mapped)?.id).toBe(overlay.xid);
+    expect((await desktop.clientWindows()).filter((w) => w.role === 'overlay')).toEqual([]);
     expect(await desktop.geometry(overlay.xid!)).toMatchObject({ x: 0, y: 0, width: 1920, height: 1080, viewable: true });
-    const props = await desktop.x('xprop', ['-id', String(overlay.xid), '_NET_WM_STATE', 'WM_HINTS', '_MOTIF_WM_HINTS', 'WM_NORMAL_HINTS']);
-    expect(props).toMatch(/_NET_WM_STATE_ABOVE/);
-    expect(props).toMatch(/_NET_WM_STATE_SKIP_TASKBAR/);
-    expect(props).toMatch(/_NET_WM_STATE_SKIP_PAGER/);
-    expect(props).toMatch(/Client accepts input or input focus: False/);
-    expect(props).toMatch(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/);
-    // The window manager offers no resizing: the smallest and largest size are the monitor's.
-    expect(props).toMatch(/program specified minimum size: 1920 by 1080/);
-    expect(props).toMatch(/program specified maximum size: 1920 by 1080/);
     // The focus stayed with the main window.
     expect(Number((await desktop.x('xdotool', ['getactivewindow'])).trim())).toBe(mainXid);
   });
@@ -83,12 +77,14 @@ describe('the overlay window', () => {
       mode: 'overlay-page',
       shared: 'from-main',
     });
-    const refused = await program.eval<{ ok: boolean; error?: string }>(
-      `return await window.__QORVANE_IPC__.call('get_displays', {}).then(() => ({ ok: true }), (e) => ({ ok: false, error: e.message }));`,
-      'overlay',
-    );
-    expect(refused.ok).toBe(false);
-    expect(refused.error).toMatch(/overlay/);
+    for (const name of ['get_displays', 'get_overlay_status']) {
+      const refused = await program.eval<{ ok: boolean; error?: string }>(
+        `return await window.__QORVANE_IPC__.call('${name}', {}).then(() => ({ ok: true }), (e) => ({ ok: false, error: e.message }));`,
+        'overlay',
+      );
+      expect(refused.ok).toBe(false);
+      expect(refused.error).toMatch(/overlay/);
+    }
   });
 
   it("shares the main view's web process", async () => {
@@ -113,12 +109,10 @@ describe('the overlay window', () => {
       y: Number(m[4]),
     }));
     const button = children.reduce((a, b) => (b.y > a.y ? b : a));
-    // The overlay is above it, over the whole screen.
+    // The overlay is above it (the topmost shown window), over the whole screen.
     const overlay = (await program.window('overlay'))!;
     expect(overlay.visible).toBe(true);
-    const stacking = await desktop.x('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']);
-    const order = [...stacking.matchAll(/0x[0-9a-f]+/gi)].map((m) => parseInt(m[0], 16));
-    expect(order.indexOf(overlay.xid!)).toBeGreaterThan(order.indexOf(id));
+    await waitFor('the overlay on top', async () => (await desktop.rootChildren()).find((w) => w.mapped)?.id === overlay.xid);
 
     await desktop.x('xdotool', ['mousemove', String(button.x + (button.w >> 1)), String(button.y + (button.h >> 1)), 'click', '1']);
     expect(await beneath.waitExit(10_000)).toEqual({ code: 7, signal: null });
@@ -129,7 +123,7 @@ describe('the overlay window', () => {
       `return await Promise.all([window.desktop.setOverlayEnabled(true), window.desktop.setOverlayEnabled(true), window.desktop.setOverlayDisplay(5), window.desktop.setOverlayEnabled(true)]);`,
     );
     expect(results).toEqual([null, null, null, null]);
-    expect(await overlayClients()).toHaveLength(1);
+    expect(await overlayWindows()).toHaveLength(1);
     expect((await program.windows()).filter((w) => w.label === 'overlay')).toHaveLength(1);
     const overlay = (await program.window('overlay'))!;
     expect(await desktop.geometry(overlay.xid!)).toMatchObject({ x: 0, y: 0, width: 1920, height: 1080 });
@@ -141,7 +135,7 @@ describe('the overlay window', () => {
     await program.eval(`window.__overlayMark = 1; return null;`, 'overlay');
     await setOverlay(false);
     expect(await program.window('overlay')).toBeUndefined();
-    await waitFor('the overlay to leave the screen', async () => (await overlayClients()).length === 0);
+    await waitFor('the overlay to leave the screen', async () => (await overlayWindows()).length === 0);
     await expect(desktop.geometry(old.xid!)).rejects.toThrow(); // the X window is gone
     await setOverlay(false); // no overlay: nothing happens, no error
 
@@ -186,7 +180,7 @@ describe('the overlay window', () => {
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await waitFor(
       'the windows to go',
-      async () => (await desktop.clientWindows()).filter((w) => w.role === 'main' || w.role === 'overlay').length === 0,
+      async () => (await desktop.clientWindows()).filter((w) => w.role === 'main').length === 0 && (await overlayWindows()).length === 0,
       10_000,
     );
     // Nothing went wrong on the way: no GTK or GLib criticals or warnings.

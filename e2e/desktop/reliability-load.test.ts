@@ -128,7 +128,7 @@ describe('the real program under load', () => {
     );
     await sleep(1000);
     const windows = await overlays();
-    const clients = (await desktop.clientWindows()).filter((w) => w.role === 'overlay');
+    const clients = (await desktop.rootChildren()).filter((w) => w.role === 'overlay' && w.mapped);
     if (lastEnabled) {
       expect(windows).toHaveLength(1);
       expect(windows[0]).toMatchObject({ visible: true, x: 0, y: 0, width: SCREEN.width, height: SCREEN.height });

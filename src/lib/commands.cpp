@@ -16,7 +16,7 @@ struct NameEntry {
   CommandKind kind;
 };
 
-constexpr std::array<NameEntry, 12> kNames{{
+constexpr std::array<NameEntry, 13> kNames{{
     {"set_tray_enabled", CommandKind::SetTrayEnabled},
     {"app_quit", CommandKind::AppQuit},
     {"set_overlay_enabled", CommandKind::SetOverlayEnabled},
@@ -29,6 +29,7 @@ constexpr std::array<NameEntry, 12> kNames{{
     {"get_autostart", CommandKind::GetAutostart},
     {"set_autostart", CommandKind::SetAutostart},
     {"set_overlay_hotkey", CommandKind::SetOverlayHotkey},
+    {"get_overlay_status", CommandKind::GetOverlayStatus},
 }};
 
 // What the member of interest looked like, as written in the argument text.
@@ -325,7 +326,8 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
       return Decoded{std::move(command), {}};
     }
 
-    case CommandKind::GetAutostart: return Decoded{command, {}};
+    case CommandKind::GetAutostart:
+    case CommandKind::GetOverlayStatus: return Decoded{command, {}};
 
     case CommandKind::ShowReminder: return decodeReminder(match->name, argsJson);
 

@@ -26,6 +26,9 @@ enum class CommandKind {
   GetAutostart,
   SetAutostart,
   SetOverlayHotkey,
+  // What the overlay settings tell the player: whether a compositor runs, and
+  // what holding the overlay key came to.
+  GetOverlayStatus,
 };
 
 enum class ReminderKind { Daily, Weekly };

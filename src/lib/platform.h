@@ -14,6 +14,7 @@
 
 #include "displays.h"
 #include "hotkey.h"
+#include "overlay_window.h"
 
 namespace qorvane {
 
@@ -55,6 +56,15 @@ class Platform {
   virtual void closeOverlay() = 0;    // destroy, not hide
   virtual bool overlayVisible() = 0;  // exists and is shown
   virtual void hideOverlay() = 0;     // unmapped, kept with its page
+  // Whether a compositing manager draws the screen (without one, transparent
+  // pixels draw black).
+  virtual bool compositing() = 0;
+  // Shows only `part` of the overlay window (its logical pixels; an empty part
+  // shows nothing), or the whole window (nullopt).
+  virtual void shapeOverlay(const std::optional<Placement>& part) = 0;
+  // Reads the widget's panel box from the overlay page; `done` runs later on the
+  // main thread, with nullopt when there is no overlay or no panel.
+  virtual void readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) = 0;
 
   // Desktop additions, all [main].
   // A desktop notification; `id` names it, so a newer one of the same id takes
@@ -69,6 +79,9 @@ class Platform {
   // Holds `hotkey` as the global overlay key in place of the one held before
   // (nullopt: none). A press calls Shell::onOverlayHotkey.
   virtual HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) = 0;
+  // Whether the program runs on XWayland inside a Wayland session: its key grab
+  // then sees only the keys pressed while an X11 window has the focus.
+  virtual bool onXwayland() = 0;
 };
 
 }  // namespace qorvane

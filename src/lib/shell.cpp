@@ -75,8 +75,19 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
       reply.ok(platform_.autostartEnabled() ? "true" : "false");
       return;
     case CommandKind::SetOverlayHotkey: {
-      const HotkeyStatus status = platform_.grabOverlayHotkey(command.hotkey);
-      reply.ok("{\"status\":\"" + std::string(hotkeyStatusName(status)) + "\"}");
+      hotkeyWanted_ = command.hotkey;
+      hotkeyStatus_ = platform_.grabOverlayHotkey(command.hotkey);
+      reply.ok("{\"status\":\"" + std::string(hotkeyStatusName(hotkeyStatus_)) + "\"}");
+      return;
+    }
+    case CommandKind::GetOverlayStatus: {
+      // The overlay settings ask when they open and while they stay open: a key
+      // another program has let go meanwhile is taken at once.
+      onMinuteTick();
+      nlohmann::json status{{"compositor", platform_.compositing()},
+                            {"hotkey", std::string(hotkeyStatusName(hotkeyStatus_))},
+                            {"xwayland", platform_.onXwayland()}};
+      reply.ok(status.dump());
       return;
     }
     case CommandKind::AppQuit:
@@ -211,6 +222,30 @@ void Shell::onOverlayHotkey() {
   });
 }
 
+void Shell::onMinuteTick() {
+  if (hotkeyWanted_ && hotkeyStatus_ == HotkeyStatus::Taken) {
+    hotkeyStatus_ = platform_.grabOverlayHotkey(hotkeyWanted_);
+  }
+}
+
+void Shell::onCompositingChanged() { shapeOverlay(); }
+
+void Shell::onOverlayTick() {
+  if (!platform_.compositing()) shapeOverlay();
+}
+
+void Shell::shapeOverlay() {
+  if (!platform_.overlayExists()) return;
+  if (platform_.compositing()) {
+    platform_.shapeOverlay(std::nullopt);
+    return;
+  }
+  platform_.readOverlayPanel([this](std::optional<PanelBox> panel) {
+    // The compositor may have started while the page answered.
+    if (platform_.overlayExists()) platform_.shapeOverlay(overlayShownPart(platform_.compositing(), panel));
+  });
+}
+
 void Shell::onTrayMenu(TrayMenuId id) {
   switch (id) {
     case TrayMenuId::Open:
@@ -269,6 +304,11 @@ void Shell::setOverlayEnabledInQueue(bool enabled) {
     if (!platform_.createOverlay()) return;  // the next switch-on tries again
     placeOverlay(index);
     platform_.makeOverlayClickThrough();
+    if (!platform_.compositing()) {
+      // Without a compositor nothing of it shows until the widget's box is known.
+      platform_.shapeOverlay(overlayShownPart(false, std::nullopt));
+      shapeOverlay();
+    }
     platform_.showOverlay();
   });
 }

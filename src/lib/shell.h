@@ -66,6 +66,15 @@ class Shell {
   // the overlay as before.
   void onOverlayHotkey();
 
+  // [main] A minute passed: a taken overlay key is tried again.
+  void onMinuteTick();
+  // [main] A compositing manager started or stopped: an open overlay shows its
+  // whole window, or only the widget's box.
+  void onCompositingChanged();
+  // [main] Every kPanelReadInterval while an overlay exists: without a
+  // compositor the widget's box is read again and the window cut to it.
+  void onOverlayTick();
+
   // [main] Tray handlers. While the program is ending (its windows are gone and
   // the event loop ends a moment later) "열기" and a left click do nothing.
   void onTrayMenu(TrayMenuId id);
@@ -100,6 +109,10 @@ class Shell {
   // (the event loop refused or dropped it). An exception of `fn` is rethrown here.
   bool onMain(const std::function<void()>& fn);
   void placeOverlay(std::uint64_t index);  // main thread
+  void shapeOverlay();                     // main thread
+  // The overlay key the page asked for and what grabbing it came to; main thread.
+  std::optional<Hotkey> hotkeyWanted_;
+  HotkeyStatus hotkeyStatus_ = HotkeyStatus::Off;
   // The bodies, run by the serial queue only.
   void setOverlayEnabledInQueue(bool enabled);
   void setOverlayDisplayInQueue(std::uint64_t index);

@@ -144,6 +144,14 @@ TEST(Autostart, EntryRunsThisProgramInTheBackground) {
   EXPECT_EQ(entry->rfind("[Desktop Entry]\nType=Application\nName=Qorvane\n", 0), 0u) << *entry;
   EXPECT_NE(entry->find("\nExec=\"/usr/bin/qorvane\" --background\n"), std::string::npos) << *entry;
   EXPECT_NE(entry->find("\nIcon=com.qet.homework\n"), std::string::npos);
+  // Every localised key has its plain key in the same entry.
+  std::size_t at = 0;
+  while ((at = entry->find("[ko]=", at)) != std::string::npos) {
+    const std::size_t lineStart = entry->rfind('\n', at) + 1;
+    const std::string key = entry->substr(lineStart, at - lineStart);
+    EXPECT_NE(entry->find("\n" + key + "="), std::string::npos) << key << " has no plain form\n" << *entry;
+    at += 5;
+  }
 }
 
 TEST(Autostart, ExecQuotesWhatTheShellAndTheEntryFormatWouldRead) {
@@ -191,6 +199,11 @@ TEST(DecodeDesktopCommands, AcceptsWellFormedArguments) {
   ASSERT_TRUE(autostart.command) << autostart.error;
   EXPECT_TRUE(autostart.command->enabled);
   EXPECT_TRUE(decodeCommand("get_autostart", "not json").command);
+  auto status = decodeCommand("get_overlay_status", "{}");
+  ASSERT_TRUE(status.command) << status.error;
+  EXPECT_EQ(status.command->kind, CommandKind::GetOverlayStatus);
+  EXPECT_EQ(commandName(CommandKind::GetOverlayStatus), "get_overlay_status");
+  EXPECT_FALSE(decodeCommand("get_overlay_status ", "{}").command);
 
   auto key = decodeCommand("set_overlay_hotkey", R"({"combo":"Ctrl+Alt+F3"})");
   ASSERT_TRUE(key.command) << key.error;
@@ -200,7 +213,7 @@ TEST(DecodeDesktopCommands, AcceptsWellFormedArguments) {
   EXPECT_FALSE(off.command->hotkey);
 
   for (auto kind : {CommandKind::ShowReminder, CommandKind::GetAutostart, CommandKind::SetAutostart,
-                    CommandKind::SetOverlayHotkey}) {
+                    CommandKind::SetOverlayHotkey, CommandKind::GetOverlayStatus}) {
     EXPECT_TRUE(runsOnMainThread(kind)) << commandName(kind);
   }
 }

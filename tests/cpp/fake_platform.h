@@ -72,6 +72,9 @@ class FakePlatform : public Platform {
   bool autostart = false;                  // main thread only
   bool autostartFails = false;             // set before use
   std::optional<std::string> takenHotkey;  // held by another program; set before use
+  bool compositor = true;                  // main thread only
+  bool xwayland = false;                   // main thread only
+  std::optional<PanelBox> panel;           // what the overlay page reports; main thread only
   std::atomic<PostMode> postMode{PostMode::Run};
   // Called on the posting thread for each accepted post (tests use it to see the
   // order in which serialised commands reach the main thread).
@@ -197,6 +200,18 @@ class FakePlatform : public Platform {
   void hideOverlay() override {
     onMainOnly("hide");
     overlayShown_ = false;
+  }
+  bool compositing() override { return compositor; }
+  bool onXwayland() override { return xwayland; }
+  void shapeOverlay(const std::optional<Placement>& part) override {
+    onMainOnly(part ? "shape " + std::to_string(part->x) + "," + std::to_string(part->y) + " " +
+                          std::to_string(part->width) + "x" + std::to_string(part->height)
+                    : std::string("shape whole"));
+  }
+  void readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) override {
+    onMainOnly("readPanel");
+    // Answered later, as a page is.
+    enqueueMain([this, done = std::move(done)] { done(overlay_ ? panel : std::nullopt); });
   }
   void showNotification(std::string_view id, const std::string& title, const std::string& body) override {
     onMainOnly("notify " + std::string(id) + " " + title + " | " + body);

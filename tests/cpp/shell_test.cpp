@@ -816,3 +816,99 @@ TEST_F(ShellTest, OverlayKeyHidesAndShowsOnlyAnOpenOverlay) {
 
 }  // namespace
 }  // namespace qorvane
+
+namespace qorvane {
+namespace {
+
+TEST_F(ShellTest, ATakenOverlayKeyIsTriedAgainEachMinuteAndWhenTheSettingsAsk) {
+  platform.takenHotkey = "Ctrl+Shift+F10";
+  const auto tick = [&] { platform.runOnMain([&] { shell.onMinuteTick(); }); };
+  EXPECT_EQ(send("set_overlay_hotkey", R"({"combo":"Ctrl+Shift+F10"})").text, R"({"status":"taken"})");
+  platform.clearLog();
+  tick();
+  EXPECT_EQ(platform.log(), (Log{"grab Ctrl+Shift+F10"}));  // still held by the other program
+  EXPECT_EQ(send("get_overlay_status", "{}").text, R"({"compositor":true,"hotkey":"taken","xwayland":false})");
+
+  // The other program lets it go: the next minute takes it, and then it is kept.
+  platform.runOnMain([&] { platform.takenHotkey.reset(); });
+  platform.clearLog();
+  tick();
+  tick();
+  EXPECT_EQ(platform.log(), (Log{"grab Ctrl+Shift+F10"}));
+  EXPECT_EQ(send("get_overlay_status", "{}").text, R"({"compositor":true,"hotkey":"ok","xwayland":false})");
+
+  // Taken again (a new combination); the settings opening try it at once.
+  platform.runOnMain([&] { platform.takenHotkey = "Ctrl+Alt+K"; });
+  EXPECT_EQ(send("set_overlay_hotkey", R"({"combo":"Ctrl+Alt+K"})").text, R"({"status":"taken"})");
+  platform.runOnMain([&] { platform.takenHotkey.reset(); });
+  platform.clearLog();
+  EXPECT_EQ(send("get_overlay_status", "{}").text, R"({"compositor":true,"hotkey":"ok","xwayland":false})");
+  EXPECT_EQ(platform.log(), (Log{"grab Ctrl+Alt+K", R"(reply ok {"compositor":true,"hotkey":"ok","xwayland":false})"}));
+
+  // No key wanted (the overlay is off): nothing is grabbed.
+  send("set_overlay_hotkey", R"({"combo":""})");
+  platform.clearLog();
+  tick();
+  EXPECT_EQ(send("get_overlay_status", "{}").text, R"({"compositor":true,"hotkey":"off","xwayland":false})");
+  EXPECT_EQ(platform.log(), (Log{R"(reply ok {"compositor":true,"hotkey":"off","xwayland":false})"}));
+
+  // Under XWayland the settings say when the key cannot be heard.
+  platform.runOnMain([&] { platform.xwayland = true; });
+  EXPECT_EQ(send("get_overlay_status", "{}").text, R"({"compositor":true,"hotkey":"off","xwayland":true})");
+}
+
+TEST_F(ShellTest, WithoutACompositorTheOverlayShowsOnlyTheWidgetsBoxAndFollowsTheCompositor) {
+  const auto onMain = [&](auto fn) {
+    platform.runOnMain(fn);
+    platform.runOnMain([] {});  // the page's answer, queued behind
+  };
+  platform.runOnMain([&] {
+    platform.compositor = false;
+    platform.panel = PanelBox{1500.5, 40, 300, 120, 1920, 1080};
+  });
+  shell.overlaySetEnabled(true);
+  platform.runOnMain([] {});
+  // Nothing shows before the box is known; not a black monitor for a moment.
+  EXPECT_EQ(windowOps(), (Log{"create", "monitors overlay", "move -1920,0", "resize 1920x1080", "clickThrough",
+                              "shape 0,0 0x0", "readPanel", "show", "shape 1500,40 301x120"}));
+  EXPECT_EQ(send("get_overlay_status", "{}").text, R"({"compositor":false,"hotkey":"off","xwayland":false})");
+
+  // The player moves the widget: the next read follows it.
+  platform.runOnMain([&] { platform.panel = PanelBox{10, 900, 300, 120, 1920, 1080}; });
+  platform.clearLog();
+  onMain([&] { shell.onOverlayTick(); });
+  EXPECT_EQ(windowOps(), (Log{"readPanel", "shape 10,900 300x120"}));
+
+  // A compositor starts: the whole window again, and no more reading.
+  platform.clearLog();
+  onMain([&] {
+    platform.compositor = true;
+    shell.onCompositingChanged();
+  });
+  onMain([&] { shell.onOverlayTick(); });
+  EXPECT_EQ(windowOps(), (Log{"shape whole"}));
+
+  // It stops: back to the box.
+  platform.clearLog();
+  onMain([&] {
+    platform.compositor = false;
+    shell.onCompositingChanged();
+  });
+  EXPECT_EQ(windowOps(), (Log{"readPanel", "shape 10,900 300x120"}));
+
+  // The page has no panel (reloading): nothing shows rather than black.
+  platform.runOnMain([&] { platform.panel.reset(); });
+  platform.clearLog();
+  onMain([&] { shell.onOverlayTick(); });
+  EXPECT_EQ(windowOps(), (Log{"readPanel", "shape 0,0 0x0"}));
+
+  // Without an overlay the ticks and changes touch nothing.
+  shell.overlaySetEnabled(false);
+  platform.clearLog();
+  onMain([&] { shell.onOverlayTick(); });
+  onMain([&] { shell.onCompositingChanged(); });
+  EXPECT_EQ(windowOps(), Log{});
+}
+
+}  // namespace
+}  // namespace qorvane

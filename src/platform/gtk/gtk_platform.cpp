@@ -7,6 +7,7 @@
 
 #include "app_info.h"
 #include "overlay_hotkey.h"
+#include "overlay_stacking.h"
 #include "shell.h"
 #include "web_rules.h"
 
@@ -40,7 +41,9 @@ gboolean runMainJob(gpointer data) {
 GtkPlatform::GtkPlatform(GtkApplication* app)
     : app_(app), pool_(std::make_unique<WorkerPool>(std::max(2u, std::thread::hardware_concurrency()))) {}
 
-GtkPlatform::~GtkPlatform() = default;
+GtkPlatform::~GtkPlatform() {
+  if (minuteTick_) g_source_remove(minuteTick_);
+}
 
 // ---- threads and the event loop -------------------------------------------
 
@@ -289,7 +292,10 @@ bool GtkPlatform::overlayExists() { return overlayWindow_ != nullptr; }
 bool GtkPlatform::createOverlay() {
   if (overlayWindow_) return true;
   if (!mainView_) return false;  // the overlay shares the main view's web process
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // Override-redirect: the window manager neither stacks, frames, focuses nor
+  // lists it, so a focused full-screen window cannot be put above it;
+  // OverlayStacking raises it again when something comes above.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
   if (!window) return false;
   GtkWindow* gw = GTK_WINDOW(window);
   gtk_window_set_role(gw, std::string(kOverlayLabel).c_str());
@@ -323,6 +329,20 @@ bool GtkPlatform::createOverlay() {
   overlayWindow_ = gw;
   overlayView_ = view;
   g_signal_connect(window, "destroy", G_CALLBACK(onOverlayDestroyed), this);
+  overlayStacking_ = std::make_unique<OverlayStacking>(gw);
+  overlayTick_ = g_timeout_add(
+      static_cast<guint>(kPanelReadInterval.count()),
+      [](gpointer self) -> gboolean {
+        auto* platform = static_cast<GtkPlatform*>(self);
+        if (platform->shell_) platform->shell_->onOverlayTick();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+  compositedHandler_ = g_signal_connect(screen, "composited-changed", G_CALLBACK(+[](GdkScreen*, gpointer self) {
+                                          auto* platform = static_cast<GtkPlatform*>(self);
+                                          if (platform->shell_) platform->shell_->onCompositingChanged();
+                                        }),
+                                        this);
   webkit_web_view_load_uri(view, std::string(kStartUrl).c_str());
   return true;
 }
@@ -331,6 +351,11 @@ void GtkPlatform::onOverlayDestroyed(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkPlatform*>(data);
   self->overlayWindow_ = nullptr;
   self->overlayView_ = nullptr;
+  self->overlayStacking_.reset();
+  if (self->overlayTick_) g_source_remove(self->overlayTick_);
+  self->overlayTick_ = 0;
+  if (self->compositedHandler_) g_signal_handler_disconnect(gdk_screen_get_default(), self->compositedHandler_);
+  self->compositedHandler_ = 0;
 }
 
 void GtkPlatform::moveOverlay(std::int32_t x, std::int32_t y) {

@@ -30,6 +30,7 @@ class DurableKeeper;
 namespace qorvane::gtk {
 
 class OverlayHotkey;
+class OverlayStacking;
 
 // The web context of both views, with the program's data folders; nullptr when
 // it cannot be made. Made while the program has no thread of its own yet (see
@@ -101,6 +102,9 @@ class GtkPlatform final : public Platform {
   void closeOverlay() override;
   bool overlayVisible() override;
   void hideOverlay() override;
+  bool compositing() override;
+  void shapeOverlay(const std::optional<Placement>& part) override;
+  void readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) override;
 
   // Desktop additions (notify.cpp, desktop_autostart.cpp, overlay_hotkey.cpp).
   void showNotification(std::string_view id, const std::string& title, const std::string& body) override;
@@ -108,6 +112,7 @@ class GtkPlatform final : public Platform {
   bool autostartEnabled() override;
   void setAutostart(bool enabled) override;
   HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override;
+  bool onXwayland() override;
   // Registers the application action a reminder notification activates.
   void installNotificationAction();
   // The main window is created without being shown (a --background start).
@@ -182,6 +187,11 @@ class GtkPlatform final : public Platform {
   bool startHidden_ = false;
   std::vector<std::string> mainPageScripts_;
   std::unique_ptr<OverlayHotkey> hotkey_;
+  guint minuteTick_ = 0;  // from the first overlay key asked for
+  // While an overlay exists: its stacking kept, its panel read, the compositor watched.
+  std::unique_ptr<OverlayStacking> overlayStacking_;
+  guint overlayTick_ = 0;
+  gulong compositedHandler_ = 0;
   ViewTag mainTag_{this, false};
   ViewTag overlayTag_{this, true};
 };

@@ -137,7 +137,30 @@ HotkeyStatus GtkPlatform::grabOverlayHotkey(const std::optional<Hotkey>& hotkey)
       if (shell_) shell_->onOverlayHotkey();
     });
   }
+  if (!minuteTick_) {
+    // A key another program holds is tried again now and then (the shell decides when).
+    minuteTick_ = g_timeout_add_seconds(
+        static_cast<guint>(kHotkeyRetryInterval.count()),
+        [](gpointer self) -> gboolean {
+          auto* platform = static_cast<GtkPlatform*>(self);
+          if (platform->shell()) platform->shell()->onMinuteTick();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   return hotkey_->grab(hotkey);
+}
+
+}  // namespace qorvane::gtk
+
+namespace qorvane::gtk {
+
+bool GtkPlatform::onXwayland() {
+  // The program always draws through X11; a Wayland session's compositor gives
+  // its X11 clients XWayland and names its own socket in the environment.
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  GdkDisplay* display = gdk_display_get_default();
+  return wayland && *wayland && display && GDK_IS_X11_DISPLAY(display);
 }
 
 }  // namespace qorvane::gtk

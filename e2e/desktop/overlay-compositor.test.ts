@@ -1,0 +1,102 @@
+// The overlay with and without a compositor. Without one, transparent pixels
+// draw black: the overlay window then shows only the widget's box, and the
+// windows beneath stay visible everywhere else. With one, the window covers the
+// whole monitor as before. A compositor that starts or stops while the overlay
+// is on is followed.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Desktop, type Program, SCREEN, type Started, waitFor } from './harness';
+import { compareShots, grown, panelBox, type Rect, screenshot, type Shot, xWindowShape } from './screen';
+
+type Status = { compositor: boolean; hotkey: string; xwayland: boolean };
+
+describe.each([
+  { name: 'without a compositor', compositor: false },
+  { name: 'with xcompmgr', compositor: true },
+])('the overlay $name', ({ compositor }) => {
+  let desktop: Desktop;
+  let program: Program;
+  let beneath: Started;
+  let before: Shot;
+
+  const status = async () => (await program.call('get_overlay_status')).value as Status;
+  const overlayXid = async () => (await program.window('overlay'))!.xid!;
+  /** The panel's box once the page has drawn it. */
+  const drawnPanel = () => waitFor('the widget', async () => (await panelBox(program)) ?? undefined);
+  /** The overlay's bounding shape once it is `want` (undefined: the whole window). */
+  const shapeBecomes = (want: Rect | undefined) =>
+    waitFor(`the overlay's shape ${JSON.stringify(want ?? 'whole')}`, async () => {
+      const shape = (await xWindowShape(desktop, await overlayXid())).bounding;
+      const same =
+        shape && want
+          ? shape.x === want.x && shape.y === want.y && shape.width === want.width && shape.height === want.height
+          : !shape && !want;
+      if (!same) throw new Error(`the shape is ${JSON.stringify(shape ?? 'whole')}`);
+      return true;
+    });
+
+  beforeAll(async () => {
+    desktop = await Desktop.start({ compositor });
+    await desktop.x('xsetroot', ['-solid', '#2a6f4e']);
+    // A window beneath the widget's default place (the top right).
+    beneath = await desktop.spawnTool('xmessage', ['-geometry', '760x420+1100+0', 'beneath the overlay']);
+    await waitFor(
+      'the window beneath',
+      async () => (await desktop.x('xdotool', ['search', '--name', '^xmessage$']).catch(() => '')).trim() !== '',
+    );
+    program = await desktop.launch();
+    await program.waitPainted();
+    // The main window in the tray: only the desktop and the window beneath are left.
+    await program.requestClose();
+    await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
+    await waitFor('the compositor, as the shell sees it', async () => (await status()).compositor === compositor);
+    before = await screenshot(desktop);
+  });
+  afterAll(async () => {
+    await program?.stop();
+    await beneath?.kill();
+    await desktop?.close();
+  });
+
+  it('shows the widget at its place and the windows beneath everywhere else', async () => {
+    expect((await program.call('set_overlay_enabled', { enabled: true })).ok).toBe(true);
+    await waitFor('the overlay to show', async () => (await program.window('overlay'))?.visible);
+    const box = await drawnPanel();
+    // The default place: anchored 80 % across and 4 % down the monitor.
+    expect(box.x + box.width / 2).toBeGreaterThan(SCREEN.width * 0.6);
+    expect(box.y).toBeLessThan(SCREEN.height * 0.2);
+    const overlay = await program.window('overlay');
+    expect(overlay).toMatchObject({ x: 0, y: 0, width: SCREEN.width, height: SCREEN.height });
+    await shapeBecomes(compositor ? undefined : box);
+
+    const after = await screenshot(desktop);
+    // The shadow of the panel (with a compositor) reaches a little beyond its box.
+    const seen = compareShots(before, after, box, grown(box, 32));
+    expect(seen.outsideCount).toBeGreaterThan(10_000);
+    expect(seen.outsideDiffer).toBe(0);
+    expect(seen.insideDiffer).toBeGreaterThan(seen.insideCount / 2);
+  });
+
+  it.runIf(!compositor)('follows a compositor that starts and stops while the overlay is on', async () => {
+    const box = await drawnPanel();
+    const xcompmgr = await desktop.spawnTool('xcompmgr', []);
+    await waitFor('the compositor', async () => (await status()).compositor);
+    await shapeBecomes(undefined); // transparent now: the whole window
+    await xcompmgr.kill();
+    await waitFor('no compositor', async () => !(await status()).compositor);
+    await shapeBecomes(box);
+  });
+
+  it.runIf(!compositor)('follows the widget when the player moves it', async () => {
+    const old = await drawnPanel();
+    await program.eval(`
+      const doc = JSON.parse(localStorage.getItem('qet-homework-v1'));
+      doc.settings = { ...doc.settings, overlay: { ...(doc.settings.overlay ?? {}), posX: 10, posY: 70 } };
+      localStorage.setItem('qet-homework-v1', JSON.stringify(doc));
+      return null;`);
+    const moved = await waitFor('the widget to move', async () => {
+      const box = await panelBox(program);
+      return box && box.x < old.x ? box : undefined;
+    });
+    await shapeBecomes(moved);
+  });
+});
