@@ -47,6 +47,10 @@ class InlinePlatform : public Platform {
   void makeOverlayClickThrough() override {}
   void showOverlay() override {}
   void closeOverlay() override { overlay_ = false; }
+  bool compositing() override { return false; }
+  void shapeOverlay(const std::optional<Placement>&) override {}
+  void readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) override { done(std::nullopt); }
+  bool onXwayland() override { return false; }
 
  private:
   bool overlay_ = false;

@@ -447,4 +447,17 @@ HotkeyStatus Win32Platform::grabOverlayHotkey(const std::optional<Hotkey>& hotke
   return overlayKey_->grab(hotkey);
 }
 
+// The desktop window manager always composes the screen: the layered overlay's
+// transparent pixels show what lies beneath, so the whole window is shown and
+// its panel never needs reading.
+bool Win32Platform::compositing() { return true; }
+
+void Win32Platform::shapeOverlay(const std::optional<Placement>&) {}
+
+void Win32Platform::readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) {
+  postToMain([done = std::move(done)] { done(std::nullopt); });
+}
+
+bool Win32Platform::onXwayland() { return false; }
+
 }  // namespace qorvane::win32

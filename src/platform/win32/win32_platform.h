@@ -92,6 +92,10 @@ class Win32Platform final : public Platform {
   bool autostartEnabled() override;
   void setAutostart(bool enabled) override;
   HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override;
+  bool compositing() override;
+  void shapeOverlay(const std::optional<Placement>& part) override;
+  void readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) override;
+  bool onXwayland() override;
 
  private:
   static LRESULT CALLBACK messageProc(HWND, UINT, WPARAM, LPARAM);
