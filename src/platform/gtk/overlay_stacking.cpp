@@ -53,18 +53,18 @@ GdkFilterReturn OverlayStacking::filter(GdkXEvent* xevent, GdkEvent*, gpointer d
   return GDK_FILTER_CONTINUE;
 }
 
+gboolean OverlayStacking::runCheck(gpointer data) {
+  auto* self = static_cast<OverlayStacking*>(data);
+  self->pending_ = 0;
+  self->check();
+  return G_SOURCE_REMOVE;
+}
+
 // One look at the stacking after a burst of changes (a window manager restacks
 // several windows at once).
 void OverlayStacking::schedule() {
   if (pending_) return;
-  pending_ = g_idle_add(
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<OverlayStacking*>(data);
-        self->pending_ = 0;
-        self->check();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  pending_ = g_idle_add(runCheck, this);
 }
 
 void OverlayStacking::check() {
@@ -92,15 +92,7 @@ void OverlayStacking::check() {
   gdk_x11_display_error_trap_pop_ignored(gdk);
   if (!overlayNeedsRaise(stack, overlay)) return;
   if (!budget_.take(std::chrono::steady_clock::now())) {
-    pending_ = g_timeout_add(
-        kRaiseRetryMs,
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<OverlayStacking*>(data);
-          self->pending_ = 0;
-          self->check();
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    pending_ = g_timeout_add(kRaiseRetryMs, runCheck, this);
     return;
   }
   gdk_window_raise(own);

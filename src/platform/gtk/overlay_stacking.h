@@ -22,6 +22,7 @@ class OverlayStacking {
 
  private:
   static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
+  static gboolean runCheck(gpointer self);  // the pending look, once
   void schedule();
   void check();
 
