@@ -247,7 +247,8 @@ CommandThread commandThread(CommandKind kind) {
     case CommandKind::ShowReminder:
     case CommandKind::GetAutostart:
     case CommandKind::SetAutostart:
-    case CommandKind::SetOverlayHotkey: break;
+    case CommandKind::SetOverlayHotkey:
+    case CommandKind::GetOverlayStatus: break;
   }
   return CommandThread::Main;
 }

@@ -204,7 +204,7 @@ TEST(CommandTable, NamesAndThreadsOfTheFiveCommands) {
 // thread of the decoded command never disagree, and runsOnMainThread is true
 // only where the command really runs on the main thread.
 TEST(CommandTable, DispatchByNameAgreesWithTheCommandsThread) {
-  for (int i = 0; i <= static_cast<int>(K::SetOverlayHotkey); ++i) {
+  for (int i = 0; i <= static_cast<int>(K::GetOverlayStatus); ++i) {
     const auto kind = static_cast<K>(i);
     const std::string name(commandName(kind));
     ASSERT_FALSE(name.empty()) << i;
