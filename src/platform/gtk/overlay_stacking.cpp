@@ -139,14 +139,14 @@ void GtkPlatform::readOverlayPanel(std::function<void(std::optional<PanelBox>)> 
   webkit_web_view_evaluate_javascript(
       overlayView_, kPanelBoxScript.data(), static_cast<gssize>(kPanelBoxScript.size()), nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
-        auto done = CallbackBox<Done>::take(data);
+        auto answer = CallbackBox<Done>::take(data);
         std::optional<PanelBox> box;
         GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
         if (value && jsc_value_is_string(value.get())) {
           GCharPtr text(jsc_value_to_string(value.get()));
           if (text) box = parsePanelBox(text.get());
         }
-        (*done)(box);
+        (*answer)(box);
       },
       CallbackBox<Done>::give(std::move(done)));
 }
