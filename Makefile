@@ -4,7 +4,7 @@ BUILD := build/cmake
 # The Node.js the set-up fetched when the machine's own is too old comes first.
 export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
-.PHONY: all deps web build windows package-windows test-installer run test test-lint test-cpp test-windows test-sanitize test-unit test-scripts test-browser test-desktop test-package \
+.PHONY: all deps web build windows package-windows test-installer run test test-lint test-cpp test-windows test-sanitize test-fuzz test-unit test-scripts test-browser test-desktop test-package \
 	format bench fuzz package clean
 
 all: build
@@ -16,7 +16,7 @@ all: build
 NEEDS_all := build
 NEEDS_build := build
 NEEDS_run := build run
-NEEDS_test := build run desktop browser lint windows package-windows package
+NEEDS_test := build run desktop browser lint windows package-windows package fuzz
 NEEDS_test-lint := lint
 NEEDS_test-cpp := build
 NEEDS_test-windows := windows run desktop
@@ -24,12 +24,13 @@ NEEDS_windows := windows
 NEEDS_package-windows := windows package-windows
 NEEDS_test-installer := windows run desktop package-windows
 NEEDS_test-sanitize := build
+NEEDS_test-fuzz := build fuzz
 NEEDS_test-browser := browser
 NEEDS_test-desktop := build run desktop
 NEEDS_test-package := build run desktop package
 NEEDS_format := lint
 NEEDS_bench := build run desktop browser
-NEEDS_fuzz := fuzz
+NEEDS_fuzz := build fuzz
 NEEDS_package := build package
 NEEDS := $(sort $(foreach goal,$(or $(MAKECMDGOALS),all),$(NEEDS_$(goal))))
 
@@ -54,7 +55,7 @@ test: build
 test-unit test-lint test-scripts: deps
 	@scripts/test.sh $(subst test-,,$@)
 
-test-browser test-sanitize: web
+test-browser test-sanitize test-fuzz: web
 	@scripts/test.sh $(subst test-,,$@)
 
 test-cpp test-desktop test-package: build

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands.h"
 #include "utf8.h"
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Command& c = *decoded.command;
   check(commandName(c.kind) == name, "accepted name differs from the command's name");
   if (c.kind == CommandKind::AppQuit || c.kind == CommandKind::GetDisplays ||
-      c.kind == CommandKind::ListRestorePoints) {
+      c.kind == CommandKind::ListRestorePoints || c.kind == CommandKind::GetAutostart) {
     return 0;
   }
 
@@ -60,6 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (c.kind == CommandKind::ReadRestorePoint) {
     check(j.contains("id") && j["id"].is_string() && j["id"].get<std::string>() == c.id, "decoded id differs");
     check(parsePointFileName(c.id).has_value(), "accepted id is no restore point name");
+    return 0;
+  }
+  if (c.kind == CommandKind::ShowReminder) {
+    check(j.contains("kind") && j["kind"] == (c.reminder == ReminderKind::Daily ? "daily" : "weekly"),
+          "decoded reminder kind differs");
+    for (const auto& [key, text] : {std::pair{"title", &c.title}, std::pair{"body", &c.body}}) {
+      check(j.contains(key) && j[key].is_string() && j[key].get<std::string>() == *text, "decoded reminder text differs");
+      check(!text->empty() && text->size() <= kMaxReminderText, "accepted reminder text of a refused length");
+      for (unsigned char ch : *text) check(ch >= 0x20 && ch != 0x7F && ch != '<' && ch != '&', "accepted markup");
+    }
+    return 0;
+  }
+  if (c.kind == CommandKind::SetOverlayHotkey) {
+    check(j.contains("combo") && j["combo"].is_string(), "accepted combo is not a text");
+    const std::string combo = j["combo"].get<std::string>();
+    check(combo.empty() ? !c.hotkey : c.hotkey == parseHotkey(combo), "decoded key combination differs");
     return 0;
   }
   if (c.kind == CommandKind::SetOverlayDisplay) {

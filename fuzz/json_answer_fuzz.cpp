@@ -89,9 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.byte() % 2 == 1) primary = in.byte() % 2 == 0 && !monitors.empty() ? monitors[0] : in.monitor();
   auto list = listDisplays(monitors, primary);
   check(list.size() == monitors.size(), "one entry per monitor");
+  // The primary is told by its name; an unnamed primary is the first unnamed
+  // monitor with its rectangle (and only that one is marked).
+  std::optional<std::size_t> unnamedPrimary;
+  for (std::size_t i = 0; primary && !primary->name && i < monitors.size() && !unnamedPrimary; ++i) {
+    const Monitor& m = monitors[i];
+    if (!m.name && m.x == primary->x && m.y == primary->y && m.width == primary->width && m.height == primary->height)
+      unnamedPrimary = i;
+  }
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string label = std::to_string(monitors[i].width) + "×" + std::to_string(monitors[i].height);
-    if (primary && monitors[i].name == primary->name) label += " (주)";
+    const bool named = primary && primary->name && monitors[i].name == primary->name;
+    if (named || unnamedPrimary == i) label += " (주)";
     check(list[i].index == i && list[i].label == label, "label or index of a monitor differs");
   }
   roundTrip(list);

@@ -51,6 +51,15 @@ class InlinePlatform : public Platform {
   void shapeOverlay(const std::optional<Placement>&) override {}
   void readOverlayPanel(std::function<void(std::optional<PanelBox>)> done) override { done(std::nullopt); }
   bool onXwayland() override { return false; }
+  bool overlayVisible() override { return overlay_; }
+  void hideOverlay() override {}
+  void showNotification(std::string_view, const std::string&, const std::string&) override {}
+  void openUndoneTab() override {}
+  bool autostartEnabled() override { return false; }
+  void setAutostart(bool) override {}
+  HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override {
+    return hotkey ? HotkeyStatus::Ok : HotkeyStatus::Off;
+  }
 
  private:
   bool overlay_ = false;

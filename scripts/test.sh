@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test suite (or the ones named: lint cpp windows installer sanitize unit scripts
+# Runs every test suite (or the ones named: lint cpp windows installer sanitize fuzz unit scripts
 # browser desktop package) and ends with one summary line of all tests, counted as
 # their runners count them: "tests: N passed, M failed, K skipped". A suite whose
 # runner failed without a failed test to show for it (a build, a hook, a file that
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 RESULTS=${QORVANE_TEST_RESULTS:-build/test-results}
 mkdir -p "$RESULTS"
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows installer sanitize unit scripts browser desktop package)
+[ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows installer sanitize fuzz unit scripts browser desktop package)
 JOBS=$(nproc)
 
 passed=0
@@ -126,6 +126,11 @@ for suite in "${suites[@]}"; do
       else
         tally sanitize 1 0 1 0
       fi
+      ;;
+    fuzz)
+      # The libFuzzer targets built as `make fuzz` builds them, each run a few
+      # seconds on its seed corpus (one test per target).
+      if scripts/fuzz.sh --build; then run_ctest fuzz build/fuzz -L '^fuzz$'; else tally fuzz 1 0 1 0; fi
       ;;
     unit)
       # The TypeScript check goes with this suite: a type error fails the run.

@@ -44,7 +44,8 @@ describe('what each make command installs', () => {
     [['test-lint'], ['lint']],
     [['test-browser'], ['browser']],
     [['test-desktop'], ['build', 'desktop', 'run']],
-    [['fuzz'], ['fuzz']],
+    [['fuzz'], ['build', 'fuzz']],
+    [['test-fuzz'], ['build', 'fuzz']],
     [
       ['build', 'test-lint'],
       ['build', 'lint'],
@@ -65,7 +66,7 @@ describe('what each make command installs', () => {
 
   it('make test installs what every one of its suites installs, and every need a goal names exists', () => {
     const all = new Set(needsOf('test'));
-    const suites = ['lint', 'cpp', 'windows', 'sanitize', 'unit', 'scripts', 'browser', 'desktop', 'package'];
+    const suites = ['lint', 'cpp', 'windows', 'sanitize', 'fuzz', 'unit', 'scripts', 'browser', 'desktop', 'package'];
     for (const suite of suites) {
       const needs = needsOf(`test-${suite}`);
       expect(
