@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(j.contains("kind") && j["kind"] == (c.reminder == ReminderKind::Daily ? "daily" : "weekly"),
           "decoded reminder kind differs");
     for (const auto& [key, text] : {std::pair{"title", &c.title}, std::pair{"body", &c.body}}) {
-      check(j.contains(key) && j[key].is_string() && j[key].get<std::string>() == *text, "decoded reminder text differs");
+      check(j.contains(key) && j[key].is_string() && j[key].get<std::string>() == *text,
+            "decoded reminder text differs");
       check(!text->empty() && text->size() <= kMaxReminderText, "accepted reminder text of a refused length");
       for (unsigned char ch : *text) check(ch >= 0x20 && ch != 0x7F && ch != '<' && ch != '&', "accepted markup");
     }

@@ -3,12 +3,15 @@
 // platform that runs every job at once. Checks, beside "no crash" (deep nesting
 // included): an accepted request names a text and carries valid JSON arguments
 // no deeper than the limit, and the shell answers every request exactly once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shell.h"
 #include "web_rules.h"
@@ -55,6 +58,7 @@ class InlinePlatform : public Platform {
   void hideOverlay() override {}
   void showNotification(std::string_view, const std::string&, const std::string&) override {}
   void openUndoneTab() override {}
+  void tellDurableStatus(bool) override {}
   bool autostartEnabled() override { return false; }
   void setAutostart(bool) override {}
   HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override {
@@ -72,18 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<PageRequest> request = parsePageRequest(body);
   if (!request) return 0;
 
-  nlohmann::json args = nlohmann::json::parse(request->argsJson, nullptr, /*allow_exceptions=*/false);
-  check(!args.is_discarded(), "accepted arguments are not valid JSON");
+  // The arguments as read: a tree no deeper than the limit allows below the
+  // request object.
+  std::size_t depth = 0;
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> walk{{&request->args, 2}};
+  while (!walk.empty()) {
+    auto [node, level] = walk.back();
+    walk.pop_back();
+    check(!node->is_discarded(), "accepted arguments hold a discarded value");
+    if (!node->is_structured()) continue;
+    depth = std::max(depth, level);
+    for (const auto& child : *node) walk.emplace_back(&child, level + 1);
+  }
+  check(depth <= kMaxPageRequestDepth, "accepted arguments nest beyond the limit");
 
   InlinePlatform platform;
   Shell shell(platform);
   int answers = 0;
-  shell.handleCommand(request->name, request->argsJson,
-                      Reply{[&](std::string json) {
-                              ++answers;
-                              check(!nlohmann::json::parse(json, nullptr, false).is_discarded(), "answer is not JSON");
-                            },
-                            [&](std::string) { ++answers; }});
+  shell.handleCommandTree(request->name, std::move(request->args),
+                          Reply{[&](std::string json) {
+                                  ++answers;
+                                  check(!nlohmann::json::parse(json, nullptr, false).is_discarded(),
+                                        "answer is not JSON");
+                                },
+                                [&](std::string) { ++answers; }});
   check(answers == 1, "a request was not answered exactly once");
   return 0;
 }

@@ -1,10 +1,10 @@
 #include "commands.h"
 
 #include <array>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "json_tree.h"
 #include "utf8.h"
 
 namespace qorvane {
@@ -32,101 +32,36 @@ constexpr std::array<NameEntry, 13> kNames{{
     {"get_overlay_status", CommandKind::GetOverlayStatus},
 }};
 
-// What the member of interest looked like, as written in the argument text.
+// What a member of the arguments was, as the page wrote it. A number's kind is
+// the one it was written as: the reader keeps a whole number without sign as
+// unsigned, one with a minus sign as signed, and one with a fraction or exponent
+// as floating-point (one beyond 64 bits as a marked binary value).
 enum class Seen { Missing, True, False, Unsigned, Negative, FractionOrExponent, TooLarge, Text, Null, Object, Array };
 
-// Walks the argument text once, without building a document, and records how
-// each top-level member of interest was written. Numbers are judged by their
-// written form: the parser reports a literal with a minus sign as a signed
-// integer, one without fraction or exponent that fits 64 bits as unsigned, and
-// everything else (fraction, exponent, overflow) as a float together with its raw
-// text. The parser keeps its own stack, so any depth of nesting is safe.
-class ArgumentScanner : public nlohmann::json_sax<nlohmann::json> {
- public:
-  struct Member {
-    std::string_view key;
-    Seen seen = Seen::Missing;
-    std::uint64_t value = 0;  // Unsigned
-    std::string text;         // Text
-  };
+Seen seenOf(const nlohmann::json* value) {
+  if (!value) return Seen::Missing;
+  using T = nlohmann::json::value_t;
+  switch (value->type()) {
+    case T::null: return Seen::Null;
+    case T::boolean: return value->get<bool>() ? Seen::True : Seen::False;
+    case T::number_unsigned: return Seen::Unsigned;
+    case T::number_integer: return Seen::Negative;
+    case T::number_float: return Seen::FractionOrExponent;
+    case T::string: return Seen::Text;
+    case T::object: return Seen::Object;
+    case T::array: return Seen::Array;
+    case T::binary: return value->get_binary().subtype() == kNegativeTooLarge ? Seen::Negative : Seen::TooLarge;
+    case T::discarded: break;
+  }
+  return Seen::Missing;
+}
 
-  explicit ArgumentScanner(std::initializer_list<std::string_view> wanted) {
-    for (auto key : wanted) members_.push_back(Member{key, Seen::Missing, 0, {}});
-  }
-
-  bool topIsObject = false;
-
-  // The first wanted member (the only one of the one-argument commands).
-  const Member& first() const { return members_.front(); }
-  Member& member(std::string_view key) {
-    for (auto& m : members_)
-      if (m.key == key) return m;
-    return members_.front();
-  }
-  const std::vector<Member>& members() const { return members_; }
-
-  bool null() override { return scalar(Seen::Null); }
-  bool boolean(bool v) override { return scalar(v ? Seen::True : Seen::False); }
-  bool number_integer(number_integer_t) override { return scalar(Seen::Negative); }
-  bool number_unsigned(number_unsigned_t v) override {
-    if (depth_ == 1 && pending_) pending_->value = v;
-    return scalar(Seen::Unsigned);
-  }
-  bool number_float(number_float_t, const string_t& raw) override {
-    const bool written = raw.find_first_of(".eE") != string_t::npos;
-    if (written) return scalar(Seen::FractionOrExponent);
-    return scalar(!raw.empty() && raw[0] == '-' ? Seen::Negative : Seen::TooLarge);
-  }
-  bool string(string_t& s) override {
-    if (depth_ == 1 && pending_) pending_->text = std::move(s);
-    return scalar(Seen::Text);
-  }
-  bool binary(binary_t&) override { return scalar(Seen::Text); }
-  bool start_object(std::size_t) override {
-    if (depth_ == 0) topIsObject = true;
-    open(Seen::Object);
-    return true;
-  }
-  bool key(string_t& k) override {
-    if (depth_ == 1) {
-      pending_ = nullptr;
-      for (auto& m : members_)
-        if (m.key == k) pending_ = &m;
-    }
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    open(Seen::Array);
-    return true;
-  }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  bool scalar(Seen kind) {
-    if (depth_ == 1 && pending_) {
-      pending_->seen = kind;  // a repeated member: the last one counts
-      if (kind != Seen::Text) pending_->text.clear();
-      pending_ = nullptr;
-    }
-    return true;
-  }
-  void open(Seen kind) {
-    scalar(kind);
-    ++depth_;
-  }
-
-  std::vector<Member> members_;
-  std::size_t depth_ = 0;
-  Member* pending_ = nullptr;
-};
+// A member of the arguments (nullptr when missing or when they are no object).
+const nlohmann::json* memberOf(const nlohmann::json& args, std::string_view key) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(key);
+  return it == args.end() ? nullptr : &*it;
+}
 
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "`" + text + "`".
 std::string quoted(std::string_view text) {
@@ -155,39 +90,31 @@ std::string_view describe(Seen seen) {
 
 Decoded fail(std::string error) { return Decoded{std::nullopt, std::move(error)}; }
 
-// Scans `argsJson` for the scanner's members; on failure (not an object, or the
-// required `key` missing) returns the error text for `command`.
-std::optional<std::string> scan(std::string_view command, std::string_view key, std::string_view argsJson,
-                                ArgumentScanner& scanner) {
-  bool parsed = false;
-  try {
-    parsed = nlohmann::json::sax_parse(argsJson.begin(), argsJson.end(), &scanner);
-  } catch (const nlohmann::json::exception&) {
-    parsed = false;
-  }
-  if (!parsed || !scanner.topIsObject) {
-    return "invalid arguments for command " + quoted(command) + ": expected a JSON object";
-  }
-  if (!key.empty() && scanner.member(key).seen == Seen::Missing) {
+// The error for `command` when the arguments are no object or the required
+// `key` is missing.
+std::optional<std::string> checkArguments(std::string_view command, std::string_view key, const nlohmann::json& args) {
+  if (!args.is_object()) return "invalid arguments for command " + quoted(command) + ": expected a JSON object";
+  if (!key.empty() && !memberOf(args, key)) {
     return "missing required key " + quoted(key) + " for command " + quoted(command);
   }
   return std::nullopt;
 }
 
-// A member that must be a text: its value, or the error for `command`.
-std::optional<std::string> textMember(std::string_view command, std::string_view key, std::string_view argsJson,
+// A member that must be a text: the text (moved out of the arguments), or the
+// error for `command`.
+std::optional<std::string> textMember(std::string_view command, std::string_view key, nlohmann::json& args,
                                       std::string& error) {
-  ArgumentScanner scanner({key});
-  if (auto problem = scan(command, key, argsJson, scanner)) {
+  if (auto problem = checkArguments(command, key, args)) {
     error = *problem;
     return std::nullopt;
   }
-  if (scanner.first().seen != Seen::Text) {
+  nlohmann::json& member = args[std::string(key)];
+  if (!member.is_string()) {
     error = "invalid type for " + quoted(key) + " of " + quoted(command) + ": expected a text, got " +
-            std::string(describe(scanner.first().seen));
+            std::string(describe(seenOf(&member)));
     return std::nullopt;
   }
-  return scanner.first().text;
+  return std::move(member.get_ref<std::string&>());
 }
 
 // Why a reminder text cannot be shown, or nothing when it can.
@@ -201,11 +128,11 @@ std::optional<std::string> reminderTextProblem(const std::string& text) {
   return std::nullopt;
 }
 
-Decoded decodeReminder(std::string_view command, std::string_view argsJson) {
+Decoded decodeReminder(std::string_view command, nlohmann::json& args) {
   std::string error;
   Command decoded;
   decoded.kind = CommandKind::ShowReminder;
-  auto kind = textMember(command, "kind", argsJson, error);
+  auto kind = textMember(command, "kind", args, error);
   if (!kind) return fail(error);
   if (*kind == "daily") {
     decoded.reminder = ReminderKind::Daily;
@@ -215,7 +142,7 @@ Decoded decodeReminder(std::string_view command, std::string_view argsJson) {
     return fail("invalid value for `kind` of " + quoted(command) + ": expected \"daily\" or \"weekly\"");
   }
   for (auto [key, target] : {std::pair{"title", &decoded.title}, std::pair{"body", &decoded.body}}) {
-    auto text = textMember(command, key, argsJson, error);
+    auto text = textMember(command, key, args, error);
     if (!text) return fail(error);
     if (auto problem = reminderTextProblem(*text)) {
       return fail("invalid value for " + quoted(key) + " of " + quoted(command) + ": " + *problem);
@@ -263,6 +190,12 @@ bool takenBySaveIntake(std::string_view name) {
 }
 
 Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
+  // No depth limit here: the reading itself never recurses.
+  std::optional<nlohmann::json> args = readJsonTree(argsJson);
+  return decodeCommandTree(name, args ? std::move(*args) : nlohmann::json(nlohmann::json::value_t::discarded));
+}
+
+Decoded decodeCommandTree(std::string_view name, nlohmann::json args) {
   const NameEntry* match = nullptr;
   for (const auto& entry : kNames) {
     if (entry.name == name) match = &entry;
@@ -277,64 +210,61 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
     case CommandKind::ListRestorePoints: return Decoded{command, {}};
 
     case CommandKind::SaveDocument: {
-      ArgumentScanner scanner({"text", "save", "restorePoint", "unreadableCopy"});
-      if (auto error = scan(match->name, "text", argsJson, scanner)) return fail(*error);
+      if (auto error = checkArguments(match->name, "text", args)) return fail(*error);
       const auto invalid = [&](std::string_view key, std::string_view expected, Seen seen) {
         return fail("invalid type for `" + std::string(key) + "` of " + quoted(match->name) + ": expected " +
                     std::string(expected) + ", got " + std::string(describe(seen)));
       };
-      const auto& text = scanner.member("text");
-      if (text.seen != Seen::Text) return invalid("text", "a text", text.seen);
-      if (text.text.size() > kMaxDocumentBytes) {
+      nlohmann::json& text = args["text"];
+      if (!text.is_string()) return invalid("text", "a text", seenOf(&text));
+      if (text.get_ref<const std::string&>().size() > kMaxDocumentBytes) {
         return fail("invalid `text` of " + quoted(match->name) + ": longer than " + std::to_string(kMaxDocumentBytes) +
                     " bytes");
       }
-      const auto& save = scanner.member("save");
-      if (save.seen == Seen::Missing) {
-        return fail("missing required key `save` for command " + quoted(match->name));
+      const nlohmann::json* save = memberOf(args, "save");
+      if (!save) return fail("missing required key `save` for command " + quoted(match->name));
+      const std::uint64_t number = save->is_number_unsigned() ? save->get<std::uint64_t>() : 0;
+      if (number == 0 || number > kMaxSaveNumber) {
+        return invalid("save", "a whole number from 1 to " + std::to_string(kMaxSaveNumber), seenOf(save));
       }
-      if (save.seen != Seen::Unsigned || save.value == 0 || save.value > kMaxSaveNumber) {
-        return invalid("save", "a whole number from 1 to " + std::to_string(kMaxSaveNumber), save.seen);
-      }
-      const auto& point = scanner.member("restorePoint");
-      if (point.seen != Seen::Missing) {
-        auto reason = point.seen == Seen::Text ? parseReason(point.text) : std::nullopt;
+      if (const nlohmann::json* point = memberOf(args, "restorePoint")) {
+        auto reason = point->is_string() ? parseReason(point->get_ref<const std::string&>()) : std::nullopt;
         if (!reason || *reason == PointReason::Daily) {
           return invalid("restorePoint", "\"import\", \"reset\", \"remove-character\" or \"restore-point\"",
-                         point.seen);
+                         seenOf(point));
         }
         command.restorePoint = reason;
       }
-      const auto& unreadable = scanner.member("unreadableCopy");
-      if (unreadable.seen != Seen::Missing && unreadable.seen != Seen::True && unreadable.seen != Seen::False) {
-        return invalid("unreadableCopy", "true or false", unreadable.seen);
+      const nlohmann::json* unreadable = memberOf(args, "unreadableCopy");
+      if (unreadable && !unreadable->is_boolean()) {
+        return invalid("unreadableCopy", "true or false", seenOf(unreadable));
       }
-      command.unreadableCopy = unreadable.seen == Seen::True;
-      command.save = save.value;
-      command.text = std::move(scanner.member("text").text);
+      command.unreadableCopy = unreadable && unreadable->get<bool>();
+      command.save = number;
+      // The document's text is moved, never copied: it may be several MB.
+      command.text = std::move(text.get_ref<std::string&>());
       return Decoded{std::move(command), {}};
     }
 
     case CommandKind::ReadRestorePoint: {
-      ArgumentScanner scanner({"id"});
-      if (auto error = scan(match->name, "id", argsJson, scanner)) return fail(*error);
-      const auto& id = scanner.first();
-      if (id.seen != Seen::Text || !parsePointFileName(id.text)) {
+      if (auto error = checkArguments(match->name, "id", args)) return fail(*error);
+      const nlohmann::json* id = memberOf(args, "id");
+      if (!id->is_string() || !parsePointFileName(id->get_ref<const std::string&>())) {
         return fail("invalid `id` of " + quoted(match->name) + ": expected the name of a restore point, got " +
-                    std::string(describe(id.seen)));
+                    std::string(describe(seenOf(id))));
       }
-      command.id = id.text;
+      command.id = id->get<std::string>();
       return Decoded{std::move(command), {}};
     }
 
     case CommandKind::GetAutostart:
     case CommandKind::GetOverlayStatus: return Decoded{command, {}};
 
-    case CommandKind::ShowReminder: return decodeReminder(match->name, argsJson);
+    case CommandKind::ShowReminder: return decodeReminder(match->name, args);
 
     case CommandKind::SetOverlayHotkey: {
       std::string error;
-      auto combo = textMember(match->name, "combo", argsJson, error);
+      auto combo = textMember(match->name, "combo", args, error);
       if (!combo) return fail(error);
       if (combo->empty()) return Decoded{command, {}};
       command.hotkey = parseHotkey(*combo);
@@ -348,25 +278,24 @@ Decoded decodeCommand(std::string_view name, std::string_view argsJson) {
     case CommandKind::SetTrayEnabled:
     case CommandKind::SetOverlayEnabled:
     case CommandKind::SetAutostart: {
-      ArgumentScanner scanner({"enabled"});
-      if (auto error = scan(match->name, "enabled", argsJson, scanner)) return fail(*error);
-      const Seen seen = scanner.first().seen;
-      if (seen != Seen::True && seen != Seen::False) {
+      if (auto error = checkArguments(match->name, "enabled", args)) return fail(*error);
+      const nlohmann::json* enabled = memberOf(args, "enabled");
+      if (!enabled->is_boolean()) {
         return fail("invalid type for `enabled` of " + quoted(match->name) + ": expected true or false, got " +
-                    std::string(describe(seen)));
+                    std::string(describe(seenOf(enabled))));
       }
-      command.enabled = seen == Seen::True;
+      command.enabled = enabled->get<bool>();
       return Decoded{command, {}};
     }
 
     case CommandKind::SetOverlayDisplay: {
-      ArgumentScanner scanner({"index"});
-      if (auto error = scan(match->name, "index", argsJson, scanner)) return fail(*error);
-      if (scanner.first().seen != Seen::Unsigned) {
+      if (auto error = checkArguments(match->name, "index", args)) return fail(*error);
+      const nlohmann::json* index = memberOf(args, "index");
+      if (!index->is_number_unsigned()) {
         return fail("invalid type for `index` of " + quoted(match->name) +
-                    ": expected a non-negative whole number, got " + std::string(describe(scanner.first().seen)));
+                    ": expected a non-negative whole number, got " + std::string(describe(seenOf(index))));
       }
-      command.index = scanner.first().value;
+      command.index = index->get<std::uint64_t>();
       return Decoded{command, {}};
     }
   }

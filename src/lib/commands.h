@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,18 +61,21 @@ struct Decoded {
 };
 
 // Matches `name` exactly against the command names and decodes the argument
-// object given as JSON text. `enabled` must be JSON true/false; `index` a whole
-// JSON number without fraction or exponent that fits an unsigned 64-bit integer;
-// `kind` the text "daily" or "weekly"; `title` and `body` texts of 1 to
-// kMaxReminderText bytes without control characters, "<" or "&" (notification
-// services may read them as markup); `combo` "" or a combination parseHotkey reads.
-// Extra members are ignored; commands without arguments ignore the object.
-// Argument text that is not a JSON object is an error for commands with
-// arguments, and ignored for those without.
-// save_document: `text` a JSON text of at most kMaxDocumentBytes, `save` a whole
-// number from 1 to kMaxSaveNumber, optional `restorePoint` one of "import",
-// "reset", "remove-character", "restore-point", optional `unreadableCopy` true or
-// false. read_restore_point: `id` a restore point's file name.
+// object, as readJsonTree (json_tree.h) reads it from the page's request.
+// `enabled` must be JSON true/false; `index` a whole JSON number without
+// fraction or exponent that fits an unsigned 64-bit integer; `kind` the text
+// "daily" or "weekly"; `title` and `body` texts of 1 to kMaxReminderText bytes
+// without control characters, "<" or "&" (notification services may read them
+// as markup); `combo` "" or a combination parseHotkey reads. Extra members are
+// ignored; commands without arguments ignore the object. Arguments that are not
+// a JSON object are an error for commands with arguments, and ignored for those
+// without. save_document: `text` a JSON text of at most kMaxDocumentBytes, `save`
+// a whole number from 1 to kMaxSaveNumber, optional `restorePoint` one of
+// "import", "reset", "remove-character", "restore-point", optional
+// `unreadableCopy` true or false. read_restore_point: `id` a restore point's
+// file name. A save's text is moved out of `args`, never copied.
+Decoded decodeCommandTree(std::string_view name, nlohmann::json args);
+// The same for arguments given as JSON text (read without a depth limit).
 Decoded decodeCommand(std::string_view name, std::string_view argsJson);
 
 // Where a command is handled.

@@ -160,6 +160,19 @@ bool needsDailyPoint(const std::vector<RestorePointEntry>& points, std::int64_t 
   });
 }
 
+std::chrono::milliseconds retryDelay(unsigned failures) {
+  constexpr std::chrono::milliseconds kFirst{1000};
+  constexpr std::chrono::milliseconds kLongest{60'000};
+  std::chrono::milliseconds delay = kFirst;
+  for (unsigned i = 1; i < failures && delay < kLongest; ++i) delay *= 2;
+  return std::min(delay, kLongest);
+}
+
+std::string durableStatusScript(bool ok) {
+  return std::string("window.dispatchEvent(new CustomEvent('qorvane-durable-status', { detail: { ok: ") +
+         (ok ? "true" : "false") + " } }));";
+}
+
 std::string unreadableCopyName(std::int64_t epochMs) {
   return std::string(kDocumentFile) + ".unreadable-" + compactUtc(epochMs);
 }
@@ -202,7 +215,24 @@ std::string durableStartScript(const std::optional<std::string>& text, std::uint
 // ---- DurableKeeper -----------------------------------------------------------------
 
 DurableKeeper::DurableKeeper(DurableFiles& files, Executor run, Clock now)
-    : files_(files), run_(std::move(run)), now_(std::move(now)) {}
+    : files_(files), run_(std::move(run)), now_(std::move(now)), retryDelay_(retryDelay) {}
+
+DurableKeeper::~DurableKeeper() {
+  std::unique_lock lock(mutex_);
+  closing_ = true;
+  wake_.notify_all();
+  idle_.wait(lock, [this] { return !running_; });
+}
+
+void DurableKeeper::setStatusListener(StatusListener listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
+}
+
+void DurableKeeper::setRetryDelay(RetryDelay delay) {
+  std::lock_guard lock(mutex_);
+  retryDelay_ = std::move(delay);
+}
 
 void DurableKeeper::load() {
   for (const std::string& folder : {std::string(), std::string(kRestorePointsFolder)}) {
@@ -311,37 +341,87 @@ void DurableKeeper::drain() {
     std::vector<std::string> removals;
     {
       std::lock_guard lock(mutex_);
-      setAside = std::exchange(setAsidePending_, false);
-      document = std::exchange(pendingDocument_, std::nullopt);
-      for (const auto& name : pendingPoints_) points.emplace_back(name, unwritten_[name]);
-      pendingPoints_.clear();
-      removals = std::exchange(pendingRemovals_, {});
+      if (!closing_) {
+        setAside = std::exchange(setAsidePending_, false);
+        document = std::exchange(pendingDocument_, std::nullopt);
+        for (const auto& name : pendingPoints_) points.emplace_back(name, unwritten_[name]);
+        pendingPoints_.clear();
+        removals = std::exchange(pendingRemovals_, {});
+      }
       if (!setAside && !document && points.empty() && removals.empty()) {
         running_ = false;
         idle_.notify_all();
         return;
       }
+      roundActive_ = true;
     }
+    bool failed = false;
+    bool wrote = false;
     if (setAside) setCopyAside();
     if (document) {
-      // The number first: should the document's rename not happen, the number
-      // claims a newer save than the copy holds, which only makes the start-up
-      // choose this copy over an equally old local storage.
-      files_.writeAtomically(std::string(kSaveNumberFile), std::to_string(document->second) + "\n");
-      files_.writeAtomically(std::string(kDocumentFile), *document->first);
+      // The text first and its number only once the text is there: should
+      // either fail, the number claims at most an older save than the copy
+      // holds, never a newer one.
+      const bool written =
+          files_.writeAtomically(std::string(kDocumentFile), *document->first) &&
+          files_.writeAtomically(std::string(kSaveNumberFile), std::to_string(document->second) + "\n");
+      (written ? wrote : failed) = true;
+      if (!written) {
+        std::lock_guard lock(mutex_);
+        // Tried again with the newest save: one taken meanwhile replaces this one.
+        if (!pendingDocument_) pendingDocument_ = std::move(document);
+      }
     }
     for (const auto& [name, text] : points) {
       const bool written = text && files_.writeAtomically(std::string(kRestorePointsFolder) + "/" + name, *text);
+      (written ? wrote : failed) = true;
       std::lock_guard lock(mutex_);
-      // A point that failed to be written stays readable from memory for this run.
-      if (written) unwritten_.erase(name);
+      // A point that failed to be written stays readable from memory for this
+      // run, and is tried again unless the rotation dropped it meanwhile.
+      if (written) {
+        unwritten_.erase(name);
+      } else if (unwritten_.count(name) != 0) {
+        pendingPoints_.push_back(name);
+      }
     }
     for (const auto& name : removals) {
       files_.remove(std::string(kRestorePointsFolder) + "/" + name);
       std::lock_guard lock(mutex_);
       unwritten_.erase(name);
     }
+
+    std::optional<bool> tell;
+    StatusListener listener;
+    {
+      std::lock_guard lock(mutex_);
+      roundActive_ = false;
+      ++rounds_;
+      if (failed) {
+        if (failures_++ == 0) tell = false;
+        retryAt_ = std::chrono::steady_clock::now() + retryDelay_(failures_);
+      } else if (wrote && failures_ > 0) {
+        failures_ = 0;
+        tell = true;
+      }
+      listener = listener_;
+      idle_.notify_all();
+    }
+    if (tell && listener) listener(*tell);
+    if (failed) {
+      // The next attempt is a task of its own that first waits out the pause
+      // (running_ stays set: new saves only replace the pending text).
+      run_([this] { retryAfterPause(); });
+      return;
+    }
   }
+}
+
+void DurableKeeper::retryAfterPause() {
+  {
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, retryAt_, [this] { return rounds_ < hurryUntil_ || closing_; });
+  }
+  drain();
 }
 
 std::vector<RestorePointEntry> DurableKeeper::restorePoints() const {
@@ -379,7 +459,18 @@ std::optional<std::string> DurableKeeper::readRestorePoint(std::string_view id) 
 
 bool DurableKeeper::waitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return idle_.wait_for(lock, timeout, [this] { return !running_; });
+  // The attempt that takes the newest save: the next one, or the one after a
+  // round already under way (it may have taken an older one).
+  const std::uint64_t lastRound = rounds_ + (roundActive_ ? 2 : 1);
+  hurryUntil_ = std::max(hurryUntil_, lastRound);
+  wake_.notify_all();
+  idle_.wait_for(lock, timeout, [&] { return !running_ || (failures_ > 0 && rounds_ >= lastRound); });
+  return !running_;
+}
+
+bool DurableKeeper::failing() const {
+  std::lock_guard lock(mutex_);
+  return failures_ > 0;
 }
 
 }  // namespace qorvane

@@ -3,7 +3,10 @@
 // The page stores every document in local storage and hands the same text to the
 // shell with a save number that only grows. The shell keeps the newest one in
 // `document.json` (its number in `document.save`) below the data folder, written
-// atomically off the main thread, and keeps restore points in `restore-points/`:
+// atomically off the main thread, the text before its number, so the number never
+// claims a text the folder does not hold. A write that fails is tried again with
+// the newest save after a growing pause, and the page is told when writing starts
+// failing and when it works again. Restore points are kept in `restore-points/`:
 // the first document of each game day and the document right before a backup
 // restore, a reset, a character removal or the restore of a restore point.
 //
@@ -72,6 +75,14 @@ std::vector<std::string> pointsToRemove(const std::vector<RestorePointEntry>& po
 // Whether a save at `nowMs` is the first of its game day (no daily point of that day).
 bool needsDailyPoint(const std::vector<RestorePointEntry>& points, std::int64_t nowMs);
 
+// The pause before the next attempt after `failures` failed attempts in a row
+// (1 and more): 1 s, doubling each time, at most 60 s.
+std::chrono::milliseconds retryDelay(unsigned failures);
+
+// The script that tells the main page whether the durable copy is written:
+// a `qorvane-durable-status` event with detail {ok}, dispatched on window.
+std::string durableStatusScript(bool ok);
+
 // "document.json.unreadable-<compact UTC>"
 std::string unreadableCopyName(std::int64_t epochMs);
 
@@ -105,8 +116,9 @@ class DurableFiles {
   };
   virtual ReadResult read(const std::string& path, std::size_t limit) = 0;
   // Temporary file in the same folder, written whole, fsync, rename over `path`,
-  // fsync of the folder. Creates the folder when missing. False on any failure
-  // (the previous file then stays as it was).
+  // fsync of the folder. Creates the folder when missing. False on any failure:
+  // before the rename the previous file stays as it was; a failed fsync of the
+  // folder leaves the new file in place without the promise that it lasts.
   virtual bool writeAtomically(const std::string& path, std::string_view content) = 0;
   // Rename within the data folder (then fsync of the folder); false on failure
   // and when `to` exists already (it is never replaced).
@@ -122,12 +134,23 @@ class DurableKeeper {
  public:
   using Executor = std::function<void(std::function<void()>)>;
   using Clock = std::function<std::int64_t()>;  // milliseconds since the epoch
+  // Called with false when writing starts failing and with true when a write
+  // works again after that, on the writing thread.
+  using StatusListener = std::function<void(bool ok)>;
+  using RetryDelay = std::function<std::chrono::milliseconds(unsigned failures)>;
 
   // `run` starts a task off the main thread; the keeper never has more than one
   // task of its own running, so writes happen one at a time.
   DurableKeeper(DurableFiles& files, Executor run, Clock now);
   DurableKeeper(const DurableKeeper&) = delete;
   DurableKeeper& operator=(const DurableKeeper&) = delete;
+  // Stops a pending retry and waits for a task of its own that is running.
+  ~DurableKeeper();
+
+  // [before the first save] Who hears about failing and working writes, and
+  // the pause before each retry (retryDelay unless set).
+  void setStatusListener(StatusListener listener);
+  void setRetryDelay(RetryDelay delay);
 
   // [start-up] Removes leftover temporary files, reads the copy and its number
   // (setting an unreadable copy aside at once) and the list of restore points.
@@ -158,8 +181,12 @@ class DurableKeeper {
   // such point or it cannot be read.
   std::optional<std::string> readRestorePoint(std::string_view id);
 
-  // [any] Waits until every queued write is done; false on timeout.
+  // [any] Waits until every queued write is done; false on timeout. While
+  // writes are failing, the next attempt is made at once instead of after its
+  // pause, and false is returned when that attempt fails too.
   bool waitIdle(std::chrono::milliseconds timeout);
+  // [any] Whether the last attempt to write failed.
+  bool failing() const;
 
  private:
   using Text = std::shared_ptr<const std::string>;
@@ -168,6 +195,7 @@ class DurableKeeper {
   // Renames document.json to a free "document.json.unreadable-<time>[-n]".
   bool setCopyAside();
   void drain();
+  void retryAfterPause();
 
   DurableFiles& files_;
   Executor run_;
@@ -185,7 +213,19 @@ class DurableKeeper {
   std::vector<std::string> pendingRemovals_;
   std::vector<RestorePointEntry> points_;  // every point, written or not
   std::map<std::string, Text> unwritten_;  // texts of points not yet on disk
-  bool running_ = false;
+  bool running_ = false;                   // a task of its own is queued, running or pausing
+  bool closing_ = false;
+  // Failed attempts in a row, when the next one is due, the attempts made so
+  // far (each one round of the writer) and the round up to which a waiter wants
+  // them made at once.
+  unsigned failures_ = 0;
+  std::chrono::steady_clock::time_point retryAt_{};
+  std::uint64_t hurryUntil_ = 0;
+  bool roundActive_ = false;
+  std::uint64_t rounds_ = 0;
+  std::condition_variable wake_;
+  StatusListener listener_;
+  RetryDelay retryDelay_;
 };
 
 }  // namespace qorvane

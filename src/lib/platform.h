@@ -72,6 +72,9 @@ class Platform {
   virtual void showNotification(std::string_view id, const std::string& title, const std::string& body) = 0;
   // Tells the main page to show its undone tab.
   virtual void openUndoneTab() = 0;
+  // Tells the main page that writing the durable copy fails (false) or works
+  // again (true) by running durableStatusScript(ok) in it.
+  virtual void tellDurableStatus(bool ok) = 0;
   // Whether the program starts with the desktop session (its autostart entry exists).
   virtual bool autostartEnabled() = 0;
   // Writes or removes the autostart entry; a failure leaves things as they were.

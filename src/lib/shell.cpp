@@ -48,12 +48,20 @@ bool Shell::onMain(const std::function<void()>& fn) {
 }
 
 void Shell::handleCommand(std::string_view name, std::string_view argsJson, Reply reply) {
-  Decoded decoded = decodeCommand(name, argsJson);
+  runDecoded(decodeCommand(name, argsJson), std::move(reply));
+}
+
+void Shell::handleCommandTree(std::string_view name, nlohmann::json args, Reply reply) {
+  runDecoded(decodeCommandTree(name, std::move(args)), std::move(reply));
+}
+
+void Shell::runDecoded(Decoded decoded, Reply reply) {
   if (!decoded.command) {
     reply.error(std::move(decoded.error));
     return;
   }
-  const Command command = *decoded.command;
+  // A save's text is moved on to the keeper, never copied.
+  Command& command = *decoded.command;
   switch (command.kind) {
     case CommandKind::SetTrayEnabled:
       flags_.setTrayEnabled(command.enabled);
@@ -116,10 +124,14 @@ void Shell::handleCommand(std::string_view name, std::string_view argsJson, Repl
       return;
     case CommandKind::SaveDocument:
     case CommandKind::ListRestorePoints:
-    case CommandKind::ReadRestorePoint:
-      handleDurableCommand(std::move(decoded.command).value(), std::move(reply));
-      return;
+    case CommandKind::ReadRestorePoint: handleDurableCommand(std::move(command), std::move(reply)); return;
   }
+}
+
+void Shell::attachDurable(DurableKeeper* keeper) {
+  durable_ = keeper;
+  if (!keeper) return;
+  keeper->setStatusListener([this](bool ok) { platform_.postToMain([this, ok] { platform_.tellDurableStatus(ok); }); });
 }
 
 void Shell::handleDurableCommand(Command command, Reply reply) {

@@ -35,8 +35,9 @@ class Shell {
   Flags& flags() { return flags_; }
 
   // The keeper of the durable copy and its restore points; without one the three
-  // durable commands are refused.
-  void attachDurable(DurableKeeper* keeper) { durable_ = keeper; }
+  // durable commands are refused. The main page hears from it when writing the
+  // copy starts failing and when it works again.
+  void attachDurable(DurableKeeper* keeper);
   OverlayState& overlayState() { return overlayState_; }
 
   // [main, or the save intake for the requests takenBySaveIntake sends there]
@@ -45,6 +46,8 @@ class Shell {
   // which). The save intake is one thread, so the requests it hands over arrive
   // one at a time and in order.
   void handleCommand(std::string_view name, std::string_view argsJson, Reply reply);
+  // The same for arguments the request's reading has already made a tree of.
+  void handleCommandTree(std::string_view name, nlohmann::json args, Reply reply);
 
   // [main] The overlay page may not call the shell: every request is refused.
   void refuseOverlayCommand(std::string_view name, const Reply& reply);
@@ -103,6 +106,7 @@ class Shell {
   std::string overlayDisplaysJson();
 
  private:
+  void runDecoded(Decoded decoded, Reply reply);
   void handleDurableCommand(Command command, Reply reply);
 
   // Runs `fn` on the main thread and waits for it; false when it could not run

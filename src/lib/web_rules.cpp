@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_info.h"
+#include "json_tree.h"
 
 namespace qorvane {
 
@@ -44,52 +45,15 @@ bool isPrivateOriginRequest(std::string_view uri) { return isOriginRequest(origi
 
 bool isAllowedNavigation(std::string_view uri) { return isAllowedNavigationOn(originPrefix(), uri); }
 
-namespace {
-
-// Walks the text once without building anything and stops at the first object or
-// array that opens beyond the depth limit. The parser itself keeps its nesting on
-// the heap, so this walk is safe at any depth.
-class DepthCheck : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return open(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  bool open() { return ++depth_ <= kMaxPageRequestDepth; }
-  bool close() {
-    --depth_;
-    return true;
-  }
-  std::size_t depth_ = 0;
-};
-
-}  // namespace
-
 std::optional<PageRequest> parsePageRequest(std::string_view body) {
-  DepthCheck depth;
-  if (!nlohmann::json::sax_parse(body.begin(), body.end(), &depth)) return std::nullopt;
-  nlohmann::json message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object()) return std::nullopt;
-  auto name = message.find("name");
-  if (name == message.end() || !name->is_string()) return std::nullopt;
+  std::optional<nlohmann::json> message = readJsonTree(body, kMaxPageRequestDepth);
+  if (!message || !message->is_object()) return std::nullopt;
+  auto name = message->find("name");
+  if (name == message->end() || !name->is_string()) return std::nullopt;
   PageRequest request;
-  request.name = name->get<std::string>();
-  auto args = message.find("args");
-  // Numbers keep their form through dump(): an integer stays an integer and a
-  // number written with a fraction or exponent stays a floating-point number, so
-  // the decoder still sees what the page sent.
-  request.argsJson = args == message.end() ? "{}" : args->dump();
+  request.name = std::move(name->get_ref<std::string&>());
+  auto args = message->find("args");
+  request.args = args == message->end() ? nlohmann::json::object() : std::move(*args);
   return request;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,9 @@ std::optional<std::string> originRequestPath(std::string_view origin, std::strin
 // One command request as the page posts it: {"name": text, "args": value}.
 struct PageRequest {
   std::string name;
-  std::string argsJson;  // the args member as JSON text, "{}" when absent
+  // The args member as read (readJsonTree: numbers keep the kind they were
+  // written as), an empty object when absent.
+  nlohmann::json args;
 };
 // Requests nested deeper than this (objects and arrays, the request object
 // itself counted) are refused before any document is built, so no later step
@@ -44,7 +47,8 @@ struct PageRequest {
 inline constexpr std::size_t kMaxPageRequestDepth = 64;
 
 // nullopt for text that is not such an object (no name, name not a text) or that
-// nests deeper than kMaxPageRequestDepth.
+// nests deeper than kMaxPageRequestDepth. The text is read once, into the tree
+// the command is decoded from.
 std::optional<PageRequest> parsePageRequest(std::string_view body);
 
 // The command name of a request text that begins the way the page's bridge writes

@@ -4,8 +4,22 @@
 
 #include <string>
 
+#include "utf8.h"
+#include "web_rules.h"
+
 namespace qorvane {
 namespace {
+
+// The same arguments as the page sends them: one request text, read once, its
+// argument tree decoded. nullopt when the text is no request at all (arguments
+// that are no JSON value).
+std::optional<Decoded> decodeThroughRequest(std::string_view command, const std::string& args) {
+  if (replaceInvalidUtf8(command) != command) return std::nullopt;  // no request can carry such a name
+  auto request =
+      parsePageRequest(R"({"name":)" + nlohmann::json(std::string(command)).dump() + R"(,"args":)" + args + "}");
+  if (!request) return std::nullopt;
+  return decodeCommandTree(request->name, std::move(request->args));
+}
 
 struct Accepted {
   const char* name;
@@ -20,12 +34,15 @@ class DecodeAccepted : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(DecodeAccepted, DecodesTheArguments) {
   const auto& c = GetParam();
-  Decoded d = decodeCommand(c.command, c.args);
-  ASSERT_TRUE(d.command.has_value()) << d.error;
-  EXPECT_TRUE(d.error.empty());
-  EXPECT_EQ(d.command->kind, c.kind);
-  EXPECT_EQ(d.command->enabled, c.enabled);
-  EXPECT_EQ(d.command->index, c.index);
+  for (bool viaRequest : {false, true}) {
+    std::optional<Decoded> d = viaRequest ? decodeThroughRequest(c.command, c.args) : decodeCommand(c.command, c.args);
+    if (!d) continue;  // arguments that are no JSON value make no request
+    ASSERT_TRUE(d->command.has_value()) << d->error;
+    EXPECT_TRUE(d->error.empty());
+    EXPECT_EQ(d->command->kind, c.kind);
+    EXPECT_EQ(d->command->enabled, c.enabled);
+    EXPECT_EQ(d->command->index, c.index);
+  }
 }
 
 using K = CommandKind;
@@ -74,6 +91,12 @@ TEST_P(DecodeRejected, ExplainsWhy) {
   Decoded d = decodeCommand(c.command, c.args);
   EXPECT_FALSE(d.command.has_value());
   EXPECT_EQ(d.error, c.error);
+  // The page's way gives the same answer (arguments that are no JSON value make
+  // no request to begin with).
+  if (auto viaRequest = decodeThroughRequest(c.command, c.args)) {
+    EXPECT_FALSE(viaRequest->command.has_value());
+    EXPECT_EQ(viaRequest->error, c.error);
+  }
 }
 
 const std::string kIndexType =

@@ -183,5 +183,45 @@ TEST_F(DurableShellTest, SavesAreWrittenStaleOnesRefusedPointsListedAndRead) {
   EXPECT_FALSE(send("read_restore_point", R"({"id":"20990101T000000000Z-reset.json"})").ok);
 }
 
+TEST_F(DurableShellTest, TheMainPageIsToldOnceWhenWritingFailsAndOnceWhenItWorksAgain) {
+  keeper.setRetryDelay([](unsigned) { return 1ms; });
+  keeper.load();
+  shell.attachDurable(&keeper);
+  const auto statusCalls = [&] {
+    std::vector<std::string> out;
+    for (const auto& entry : platform.log())
+      if (entry.rfind("durable ", 0) == 0) out.push_back(entry);
+    return out;
+  };
+  const auto waitForCalls = [&](std::size_t n) {
+    for (int i = 0; i < 3000 && statusCalls().size() < n; ++i) std::this_thread::sleep_for(10ms);
+  };
+  {
+    std::lock_guard lock(files.mutex);
+    files.failStep = fakes::MemoryFiles::Step::Flush;
+  }
+  EXPECT_TRUE(send("save_document", saveArgs(R"({"v":1})", 1)).ok);  // the save itself is taken
+  waitForCalls(1);
+  EXPECT_TRUE(send("save_document", saveArgs(R"({"v":2})", 2)).ok);
+  // Several retries fail meanwhile; the page still hears of it once.
+  const auto textWrites = [&] {
+    std::lock_guard lock(files.mutex);
+    return std::count(files.log.begin(), files.log.end(), "write document.json");
+  };
+  for (int i = 0; i < 3000 && textWrites() < 4; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(statusCalls(), std::vector<std::string>{"durable failing"});
+  {
+    std::lock_guard lock(files.mutex);
+    files.failStep.reset();
+  }
+  ASSERT_TRUE(keeper.waitIdle(30s));
+  waitForCalls(2);
+  EXPECT_EQ(statusCalls(), (std::vector<std::string>{"durable failing", "durable ok"}));
+  EXPECT_EQ(platform.violations(), 0);  // told on the main thread
+  std::lock_guard lock(files.mutex);
+  EXPECT_EQ(files.files["document.json"], R"({"v":2})");
+  EXPECT_EQ(files.files["document.save"], "2\n");
+}
+
 }  // namespace
 }  // namespace qorvane

@@ -124,6 +124,23 @@ TEST(DurablePolicy, SaveNumbersAndCopies) {
   EXPECT_TRUE(isReadableCopy("{\"d\":" + deep + "}"));  // deep, yet no stack is used up
 }
 
+TEST(DurablePolicy, RetriesPauseLongerEachTimeUpToAMinute) {
+  using std::chrono::milliseconds;
+  for (const auto& [failures, pause] :
+       {std::pair{1u, 1000}, std::pair{2u, 2000}, std::pair{3u, 4000}, std::pair{6u, 32'000}, std::pair{7u, 60'000},
+        std::pair{8u, 60'000}, std::pair{1000u, 60'000}}) {
+    EXPECT_EQ(retryDelay(failures), milliseconds(pause)) << failures;
+  }
+}
+
+TEST(DurablePolicy, StatusScriptDispatchesTheEventThePageListensFor) {
+  for (bool ok : {true, false}) {
+    const std::string script = durableStatusScript(ok);
+    EXPECT_EQ(script, std::string("window.dispatchEvent(new CustomEvent('qorvane-durable-status', { detail: { ok: ") +
+                          (ok ? "true" : "false") + " } }));");
+  }
+}
+
 TEST(DurablePolicy, StartScriptCarriesTheTextExactly) {
   const std::string text = "{\"name\":\"</script>\\\"\\u2028 한글 \\ud800\"}";
   const std::string script = durableStartScript(text, 41);
@@ -180,11 +197,11 @@ TEST(DurableKeeper, ABurstIsCoalescedAndTheNewestTextWins) {
   EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "write document.json"), 1);
   EXPECT_EQ(f.files.files["document.json"], "{\"n\":3}");
   EXPECT_EQ(f.files.files["document.save"], "3\n");
-  // The number is written before the document it belongs to.
+  // The document is written before the number that claims it.
   auto at = [&](const std::string& entry) {
     return std::find(f.files.log.begin(), f.files.log.end(), entry) - f.files.log.begin();
   };
-  EXPECT_LT(at("write document.save"), at("write document.json"));
+  EXPECT_LT(at("write document.json"), at("write document.save"));
 }
 
 TEST(DurableKeeper, AnOlderOrRepeatedSaveNeverOverwritesANewerOne) {
@@ -345,6 +362,167 @@ TEST(DurableKeeper, ConcurrentSavesOnRealThreadsEndOnTheNewest) {
   EXPECT_EQ(files.files["document.json"], "{\"n\":" + std::to_string(last) + "}");
   EXPECT_EQ(files.files["document.save"], std::to_string(last) + "\n");
   EXPECT_EQ(last, 800u);
+}
+
+// ---- failing writes ----------------------------------------------------------------
+
+// A fixture whose keeper retries at once (each retry is a task the test runs)
+// and records what it tells.
+struct FailingFixture : Fixture {
+  std::vector<bool> told;
+  std::vector<unsigned> pauses;
+  FailingFixture() {
+    keeper.setStatusListener([this](bool ok) { told.push_back(ok); });
+    keeper.setRetryDelay([this](unsigned failures) {
+      pauses.push_back(failures);
+      return std::chrono::milliseconds(0);
+    });
+    files.files["document.json"] = "{\"n\":5}";
+    files.files["document.save"] = "5\n";
+    keeper.load();
+  }
+  // Runs the one task the keeper has queued.
+  void runOne() {
+    ASSERT_EQ(executor.tasks.size(), 1u);
+    auto task = std::move(executor.tasks.front());
+    executor.tasks.pop_front();
+    task();
+  }
+  // The number on disk never claims a save whose text is not on disk.
+  void expectNumberBacked(const std::map<std::uint64_t, std::string>& texts, const std::string& what) {
+    const auto number = parseSaveNumberText(files.files["document.save"]);
+    ASSERT_TRUE(number) << what;
+    const std::string& text = files.files["document.json"];
+    bool backed = false;
+    for (const auto& [save, saved] : texts) backed = backed || (save >= *number && saved == text);
+    EXPECT_TRUE(backed) << what << ": number " << *number << " with text " << text;
+  }
+};
+
+TEST(DurableKeeperFailures, AFailureAtAnyStepKeepsTheNumberHonestAndIsRetriedWithTheNewestSave) {
+  using Step = MemoryFiles::Step;
+  const std::map<std::uint64_t, std::string> texts{{5, "{\"n\":5}"}, {6, "{\"n\":6}"}, {7, "{\"n\":7}"}};
+  for (const char* path : {"document.json", "document.save"}) {
+    for (Step step : {Step::TempWrite, Step::Flush, Step::Rename, Step::FolderSync}) {
+      const std::string what = std::string(path) + " step " + std::to_string(static_cast<int>(step));
+      FailingFixture f;
+      f.files.failStep = step;
+      f.files.failPath = path;
+      f.save(texts.at(6), 6);
+      f.runOne();
+      EXPECT_TRUE(f.keeper.failing()) << what;
+      EXPECT_EQ(f.told, std::vector<bool>{false}) << what;
+      f.expectNumberBacked(texts, what);
+      // A failed text is never followed by its number.
+      if (std::string(path) == "document.json") {
+        EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "write document.save"), 0) << what;
+      }
+      // Fails again, with a newer save taken meanwhile: told only once.
+      f.save(texts.at(7), 7);
+      EXPECT_EQ(f.executor.tasks.size(), 1u) << what;  // the retry, nothing more
+      f.runOne();
+      f.expectNumberBacked(texts, what);
+      EXPECT_EQ(f.told, std::vector<bool>{false}) << what;
+      EXPECT_EQ(f.pauses, (std::vector<unsigned>{1, 2})) << what;
+      // The disk works again: the newest save is written, and that is told.
+      f.files.failStep.reset();
+      f.runOne();
+      EXPECT_TRUE(f.executor.tasks.empty()) << what;
+      EXPECT_EQ(f.files.files["document.json"], texts.at(7)) << what;
+      EXPECT_EQ(f.files.files["document.save"], "7\n") << what;
+      EXPECT_FALSE(f.keeper.failing()) << what;
+      EXPECT_EQ(f.told, (std::vector<bool>{false, true})) << what;
+      // Later good writes tell nothing more.
+      f.save("{\"n\":8}", 8);
+      f.runOne();
+      EXPECT_EQ(f.told, (std::vector<bool>{false, true})) << what;
+    }
+  }
+}
+
+TEST(DurableKeeperFailures, EveryWriteFailingLeavesTheFilesAsTheyWere) {
+  FailingFixture f;
+  f.files.failWrites = true;
+  f.save("{\"n\":6}", 6, PointReason::Reset);
+  f.runOne();
+  EXPECT_EQ(f.files.files["document.json"], "{\"n\":5}");
+  EXPECT_EQ(f.files.files["document.save"], "5\n");
+  EXPECT_TRUE(f.files.pointNames().empty());
+  EXPECT_EQ(f.told, std::vector<bool>{false});
+  // The points stay readable from memory meanwhile.
+  EXPECT_EQ(f.points(PointReason::Reset), std::vector<std::string>{"{\"n\":5}"});
+  f.files.failWrites = false;
+  f.runOne();
+  EXPECT_EQ(f.files.files["document.json"], "{\"n\":6}");
+  EXPECT_EQ(f.files.pointNames().size(), 2u);  // the day's first and the one before the reset
+  EXPECT_EQ(f.told, (std::vector<bool>{false, true}));
+}
+
+TEST(DurableKeeperFailures, AFailedRestorePointIsWrittenLater) {
+  FailingFixture f;
+  f.save("{\"n\":6}", 6);  // the day's first: a daily point
+  ASSERT_EQ(f.keeper.restorePoints().size(), 1u);
+  const std::string point = "restore-points/" + f.keeper.restorePoints().front().name;
+  f.files.failStep = MemoryFiles::Step::Rename;
+  f.files.failPath = point;
+  f.runOne();
+  EXPECT_EQ(f.files.files["document.json"], "{\"n\":6}");
+  EXPECT_EQ(f.files.files.count(point), 0u);
+  EXPECT_EQ(f.told, std::vector<bool>{false});
+  f.files.failStep.reset();
+  f.runOne();
+  EXPECT_EQ(f.files.files[point], "{\"n\":6}");
+  EXPECT_EQ(std::count(f.files.log.begin(), f.files.log.end(), "write document.json"), 1);  // not again
+  EXPECT_EQ(f.told, (std::vector<bool>{false, true}));
+}
+
+// Each task on a thread of its own, joined at the end.
+struct ThreadExecutor {
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  DurableKeeper::Executor executor() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(mutex);
+      threads.emplace_back(std::move(task));
+    };
+  }
+  void join() {
+    std::lock_guard lock(mutex);
+    for (auto& t : threads) t.join();
+    threads.clear();
+  }
+};
+
+TEST(DurableKeeperFailures, AWaitForTheEndTriesAtOnceInsteadOfWaitingOutThePause) {
+  using namespace std::chrono_literals;
+  for (bool diskWorksAgain : {true, false}) {
+    MemoryFiles files;
+    ThreadExecutor threads;
+    {
+      DurableKeeper keeper(files, threads.executor(), [] { return std::int64_t{1'700'000'000'000}; });
+      keeper.setRetryDelay([](unsigned) { return std::chrono::milliseconds(std::chrono::hours(1)); });
+      keeper.load();
+      {
+        std::lock_guard lock(files.mutex);
+        files.failWrites = true;
+      }
+      keeper.save({"{\"n\":1}", 1, std::nullopt, false});
+      // The first attempt fails; the retry would be due in an hour.
+      for (int i = 0; i < 2000 && !keeper.failing(); ++i) std::this_thread::sleep_for(5ms);
+      ASSERT_TRUE(keeper.failing());
+      {
+        std::lock_guard lock(files.mutex);
+        files.failWrites = !diskWorksAgain;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(keeper.waitIdle(60s), diskWorksAgain);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+      std::lock_guard lock(files.mutex);
+      EXPECT_EQ(files.files.count("document.json"), diskWorksAgain ? 1u : 0u);
+      // Going away with a retry still pausing does not wait for it either.
+    }
+    threads.join();
+  }
 }
 
 }  // namespace

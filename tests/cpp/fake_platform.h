@@ -217,6 +217,7 @@ class FakePlatform : public Platform {
     onMainOnly("notify " + std::string(id) + " " + title + " | " + body);
   }
   void openUndoneTab() override { onMainOnly("openUndone"); }
+  void tellDurableStatus(bool ok) override { onMainOnly(ok ? "durable ok" : "durable failing"); }
   bool autostartEnabled() override {
     onMainOnly("autostart?");
     return autostart;

@@ -1,9 +1,11 @@
 // DurableFiles in memory, for the tests of the durable copy: every call is
-// logged ("write document.json", "rename a b", "remove a").
+// logged ("write document.json", "rename a b", "remove a"). An atomic write can
+// be made to fail at one of its steps, as a full or failing disk does.
 #pragma once
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +16,19 @@ namespace qorvane::fakes {
 
 class MemoryFiles : public DurableFiles {
  public:
+  // The steps of an atomic write: the temporary file's content, its fsync, the
+  // rename over the target, the fsync of the folder.
+  enum class Step { TempWrite, Flush, Rename, FolderSync };
+
   std::map<std::string, std::string> files;
   std::vector<std::string> log;
+  // Every write fails at its first step (nothing changes).
   bool failWrites = false;
+  // Writes of `failPath` ("" for every path) fail at `failStep`: up to the
+  // rename the file stays as it was; a failed fsync of the folder leaves the
+  // new file in place and still reports the failure.
+  std::optional<Step> failStep;
+  std::string failPath;
   std::mutex mutex;
 
   ReadResult read(const std::string& path, std::size_t limit) override {
@@ -30,8 +42,10 @@ class MemoryFiles : public DurableFiles {
     std::lock_guard lock(mutex);
     log.push_back("write " + path);
     if (failWrites) return false;
+    const bool failsHere = failStep && (failPath.empty() || failPath == path);
+    if (failsHere && *failStep != Step::FolderSync) return false;
     files[path] = std::string(content);
-    return true;
+    return !failsHere;
   }
   bool rename(const std::string& from, const std::string& to) override {
     std::lock_guard lock(mutex);

@@ -121,7 +121,7 @@ TEST_P(PageRequestTest, Frames) {
   ASSERT_EQ(request.has_value(), c.name.has_value()) << c.body;
   if (!request) return;
   EXPECT_EQ(request->name, *c.name);
-  EXPECT_EQ(request->argsJson, c.args);
+  EXPECT_EQ(request->args.dump(), c.args);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +211,7 @@ TEST(PageRequestDepth, RefusedBeyondTheLimitWithoutExhaustingTheStack) {
     const std::optional<PageRequest> request = parsePageRequest(R"({"name":"get_displays","args":)" + args + "}");
     ASSERT_EQ(request.has_value(), c.accepted) << c.argsDepth << c.open;
     if (request) {
-      EXPECT_EQ(request->argsJson, args);
+      EXPECT_EQ(request->args, nlohmann::json::parse(args));
     }
   }
   // Nesting beyond the limit in an unclosed text is refused too.

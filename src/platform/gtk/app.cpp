@@ -232,6 +232,8 @@ int runDesktopApplication(int argc, char** argv) {
   gtk::restoreGlForWebProcesses();
   g_unix_signal_add(SIGTERM, onTerminate, program);
   g_unix_signal_add(SIGINT, onTerminate, program);
+  // The end of a desktop session (a logout hangs up the programs it started).
+  g_unix_signal_add(SIGHUP, onTerminate, program);
   int runStatus = 0;
   // The running instance answers kInstanceEndingStatus while it is ending, and a
   // launch that finds the data folder held answers itself kDataBusyStatus: wait

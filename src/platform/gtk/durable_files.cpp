@@ -117,8 +117,9 @@ bool PosixDurableFiles::writeAtomically(const std::string& path, std::string_vie
     ::unlink(temp.c_str());
     return false;
   }
-  syncFolder(full(folder));
-  return true;
+  // Without it the rename may not outlive a crash: told as a failure, so the
+  // write is tried again.
+  return syncFolder(full(folder));
 }
 
 bool PosixDurableFiles::rename(const std::string& from, const std::string& to) {

@@ -109,6 +109,7 @@ class GtkPlatform final : public Platform {
   // Desktop additions (notify.cpp, desktop_autostart.cpp, overlay_hotkey.cpp).
   void showNotification(std::string_view id, const std::string& title, const std::string& body) override;
   void openUndoneTab() override;
+  void tellDurableStatus(bool ok) override;
   bool autostartEnabled() override;
   void setAutostart(bool enabled) override;
   HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override;

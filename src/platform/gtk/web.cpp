@@ -350,16 +350,16 @@ gboolean GtkPlatform::onIpcMessage(WebKitUserContentManager*, JSCValue* value, W
       if (!request) {
         answer.error(kMalformedRequest);
       } else if (takenBySaveIntake(request->name)) {
-        self->shell_->handleCommand(request->name, request->argsJson, std::move(answer));
+        self->shell_->handleCommandTree(request->name, std::move(request->args), std::move(answer));
       } else {
         // Only a text that names one command first and another later gets here.
         self->postToMain([self, request = std::move(*request), answer = std::move(answer)]() mutable {
-          self->shell_->handleCommand(request.name, request.argsJson, std::move(answer));
+          self->shell_->handleCommandTree(request.name, std::move(request.args), std::move(answer));
         });
       }
     });
   } else {
-    self->shell_->handleCommand(request->name, request->argsJson, std::move(answer));
+    self->shell_->handleCommandTree(request->name, std::move(request->args), std::move(answer));
   }
   return TRUE;
 }
@@ -395,6 +395,12 @@ void GtkPlatform::attachDurable(DurableKeeper* keeper) {
 }
 
 void GtkPlatform::runDurableWrite(std::function<void()> fn) { durableWriter_->post(std::move(fn)); }
+
+void GtkPlatform::tellDurableStatus(bool ok) {
+  if (!mainView_) return;
+  webkit_web_view_evaluate_javascript(mainView_, durableStatusScript(ok).c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
 
 void GtkPlatform::refreshDurableScript(WebKitWebView* view) {
   if (!durable_ || !durableScript_ || view != mainView_) return;

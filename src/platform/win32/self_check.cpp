@@ -134,7 +134,7 @@ void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& sess
     if (request && request->name == kSelfCheckBridgeCommand) {
       view->settle(id, true, displaysJson);
     } else if (request && request->name == kSelfCheckAnswerCommand) {
-      verdict = judgeSelfCheckAnswer(request->argsJson, kWindowsOrigin);
+      verdict = judgeSelfCheckAnswer(request->args.dump(), kWindowsOrigin);
       answered = true;
       view->settle(id, true, "null");
     } else {

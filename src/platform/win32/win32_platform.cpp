@@ -220,10 +220,10 @@ void Win32Platform::onPageRequest(bool overlay, std::uint64_t id, std::string bo
     // Saves are taken in the order they arrived, off the main thread; the list of
     // restore points takes its turn behind them, so it shows the points they made.
     saveIntake_->post([this, request = std::move(*request), reply = std::move(reply)]() mutable {
-      shell_->handleCommand(request.name, request.argsJson, std::move(reply));
+      shell_->handleCommandTree(request.name, std::move(request.args), std::move(reply));
     });
   } else {
-    shell_->handleCommand(request->name, request->argsJson, std::move(reply));
+    shell_->handleCommandTree(request->name, std::move(request->args), std::move(reply));
   }
 }
 
@@ -431,6 +431,10 @@ void Win32Platform::showNotification(std::string_view id, const std::string& tit
 void Win32Platform::openUndoneTab() {
   // The page listens for this event and switches to its undone tab.
   if (mainView_) mainView_->runScript("window.dispatchEvent(new CustomEvent('qorvane-open-undone'));");
+}
+
+void Win32Platform::tellDurableStatus(bool ok) {
+  if (mainView_) mainView_->runScript(durableStatusScript(ok));
 }
 
 bool Win32Platform::autostartEnabled() { return win32::autostartEnabled(); }

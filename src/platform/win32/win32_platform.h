@@ -89,6 +89,7 @@ class Win32Platform final : public Platform {
   void hideOverlay() override;
   void showNotification(std::string_view id, const std::string& title, const std::string& body) override;
   void openUndoneTab() override;
+  void tellDurableStatus(bool ok) override;
   bool autostartEnabled() override;
   void setAutostart(bool enabled) override;
   HotkeyStatus grabOverlayHotkey(const std::optional<Hotkey>& hotkey) override;
