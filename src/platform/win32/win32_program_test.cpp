@@ -281,8 +281,12 @@ TEST_F(TestableProgram, DurableCopySurvivesAHardKillAndTheNewestSaveWinsAtTheNex
 
   Program again(exe, folder.path(), pipe);
   ASSERT_NE(again.waitWindow(L"QorvaneMainWindow"), nullptr);
-  const json view = seam(pipe, {{"op", "view"}, {"window", "main"}});
-  const std::string script = view.value("durable", "");
+  // The view exists a moment before it is given its start-up script.
+  std::string script;
+  waitFor([&] {
+    script = seam(pipe, {{"op", "view"}, {"window", "main"}}).value("durable", "");
+    return !script.empty();
+  });
   EXPECT_NE(script.find(json(older).dump()), std::string::npos) << script;
   EXPECT_EQ(script.find(json(stale).dump()), std::string::npos) << script;
 }
