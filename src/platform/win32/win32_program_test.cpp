@@ -272,8 +272,11 @@ TEST_F(TestableProgram, DurableCopySurvivesAHardKillAndTheNewestSaveWinsAtTheNex
     // An older save number never overwrites a newer copy.
     answer = pageRequest(pipe, "main", "save_document", {{"text", stale}, {"save", 4}});
     ASSERT_TRUE(answer.value("ok", false)) << answer.dump();
-    // The write is off the main thread: wait for the file, then kill at once.
-    ASSERT_TRUE(waitFor([&] { return readFile(dataFile(L"document.json")) == std::optional<std::string>(older); }));
+    // The write is off the main thread: wait for the text and its number, then kill.
+    ASSERT_TRUE(waitFor([&] {
+      return readFile(dataFile(L"document.json")) == std::optional<std::string>(older) &&
+             readFile(dataFile(L"document.save")) == std::optional<std::string>("5\n");
+    }));
     program.kill();
   }
   EXPECT_EQ(readFile(dataFile(L"document.json")), std::optional<std::string>(older));
