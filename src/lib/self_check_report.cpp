@@ -73,7 +73,10 @@ std::optional<std::string> checkDurableCopy(DurableFiles& files) {
     if (keeper.save({text, kSave, std::nullopt, false}) != DurableKeeper::SaveResult::Queued) {
       return "저장이 거부되었습니다";
     }
-    if (!keeper.waitIdle(kWait)) return "쓰기가 10초 안에 끝나지 않았습니다";
+    if (!keeper.waitIdle(kWait)) {
+      // A write that failed is given up at once; only a slow one runs out the wait.
+      return keeper.failing() ? "사본이 써지지 않았습니다" : "쓰기가 10초 안에 끝나지 않았습니다";
+    }
     writer.join();
   }
   const auto stored = files.read(std::string(kDocumentFile), kMaxDocumentBytes);

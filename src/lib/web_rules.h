@@ -35,6 +35,9 @@ bool isAllowedNavigationOn(std::string_view origin, std::string_view uri);
 std::optional<std::string> originRequestPath(std::string_view origin, std::string_view uri);
 
 // One command request as the page posts it: {"name": text, "args": value}.
+// The implicit moves are noexcept (nlohmann::json's are); the check only sees
+// the library's debug invariant asserts inside them.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct PageRequest {
   std::string name;
   // The args member as read (readJsonTree: numbers keep the kind they were
