@@ -68,9 +68,13 @@ describe.each([
     expect(overlay).toMatchObject({ x: 0, y: 0, width: SCREEN.width, height: SCREEN.height });
     await shapeBecomes(compositor ? undefined : box);
 
-    const after = await screenshot(desktop);
     // The shadow of the panel (with a compositor) reaches a little beyond its box.
-    const seen = compareShots(before, after, box, grown(box, 32));
+    // The compositor draws the shaped window on its own time: look until the panel shows.
+    let seen = compareShots(before, await screenshot(desktop), box, grown(box, 32));
+    await waitFor('the panel to be drawn', async () => {
+      seen = compareShots(before, await screenshot(desktop), box, grown(box, 32));
+      return seen.insideDiffer > seen.insideCount / 2;
+    }).catch(() => undefined);
     expect(seen.outsideCount).toBeGreaterThan(10_000);
     expect(seen.outsideDiffer).toBe(0);
     expect(seen.insideDiffer).toBeGreaterThan(seen.insideCount / 2);

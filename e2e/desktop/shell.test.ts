@@ -64,6 +64,7 @@ describe('the desktop program', () => {
       members: [
         'getAutostart',
         'getDisplays',
+        'getOverlayStatus',
         'isDesktop',
         'listRestorePoints',
         'quit',
