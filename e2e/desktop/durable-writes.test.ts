@@ -20,10 +20,7 @@ const clickChaos = (p: Program) =>
 /** The save number of the page's newest save. */
 const pageSave = (p: Program) => p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
 
-// Skipped: the data folder's tmpfs cannot be unmounted while the program's web
-// and network processes still hold it after a quit, which breaks this file's
-// clean-up and every case after the first; the clean-up must wait for them first.
-describe.skip('durable writes on a full or slow disk', () => {
+describe('durable writes on a full or slow disk', () => {
   let desktop: Desktop;
   let program: Program | undefined;
   let mounted = false;
@@ -89,7 +86,8 @@ describe.skip('durable writes on a full or slow disk', () => {
       expect(JSON.parse(read('document.json')!).progress.c1.chaos).toBe(1);
       await quit(program);
       program = undefined;
-      execFileSync('umount', [dataDir()]);
+      // The web and network processes may still hold the folder for a moment after the quit.
+      execFileSync('umount', ['-l', dataDir()]);
       mounted = false;
     },
   );
