@@ -106,6 +106,16 @@ std::string durableStartScript(const std::optional<std::string>& text, std::uint
 // ---- the file system -----------------------------------------------------------
 
 // Paths are relative to the data folder and use "/" ("restore-points/<name>").
+// The folder of such a path ("" for a file at the top) and its last part.
+inline std::string durableFolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+inline std::string durableNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 class DurableFiles {
  public:
   virtual ~DurableFiles() = default;

@@ -14,16 +14,6 @@ namespace qorvane::gtk {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
@@ -105,9 +95,9 @@ DurableFiles::ReadResult PosixDurableFiles::read(const std::string& path, std::s
 
 bool PosixDurableFiles::writeAtomically(const std::string& path, std::string_view content) {
   if (writeDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(writeDelayMs_));
-  const std::string folder = folderOf(path);
+  const std::string folder = durableFolderOf(path);
   if (!ensureFolder(folder)) return false;
-  std::string temp = full(folder.empty() ? "" : folder) + "/" + temporaryPrefix(nameOf(path)) + "XXXXXX";
+  std::string temp = full(folder.empty() ? "" : folder) + "/" + temporaryPrefix(durableNameOf(path)) + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
@@ -127,7 +117,7 @@ bool PosixDurableFiles::rename(const std::string& from, const std::string& to) {
   struct stat st {};
   if (::lstat(full(to).c_str(), &st) == 0) return false;
   if (::rename(full(from).c_str(), full(to).c_str()) != 0) return false;
-  syncFolder(full(folderOf(to)));
+  syncFolder(full(durableFolderOf(to)));
   return true;
 }
 

@@ -10,16 +10,6 @@ namespace qorvane::win32 {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Closes a handle when it goes out of scope.
 struct FileHandle {
   HANDLE handle;
@@ -95,10 +85,10 @@ DurableFiles::ReadResult Win32DurableFiles::read(const std::string& path, std::s
 }
 
 bool Win32DurableFiles::writeAtomically(const std::string& path, std::string_view content) {
-  const std::string folder = folderOf(path);
+  const std::string folder = durableFolderOf(path);
   if (!ensureFolder(folder)) return false;
   static std::atomic<unsigned> counter{0};
-  const std::string tempName = temporaryPrefix(nameOf(path)) + std::to_string(GetCurrentProcessId()) + "-" +
+  const std::string tempName = temporaryPrefix(durableNameOf(path)) + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(counter.fetch_add(1));
   const std::wstring temp = full(folder.empty() ? tempName : folder + "/" + tempName);
   FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
