@@ -24,6 +24,27 @@ void check(bool condition, const char* what) {
   }
 }
 
+// Whether a command reads an argument object. A switch without default, so a new
+// command kind is a compile warning here until its arguments are checked below.
+bool takesArguments(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::AppQuit:
+    case CommandKind::GetDisplays:
+    case CommandKind::ListRestorePoints:
+    case CommandKind::GetAutostart:
+    case CommandKind::GetOverlayStatus: return false;
+    case CommandKind::SetTrayEnabled:
+    case CommandKind::SetOverlayEnabled:
+    case CommandKind::SetOverlayDisplay:
+    case CommandKind::SaveDocument:
+    case CommandKind::ReadRestorePoint:
+    case CommandKind::ShowReminder:
+    case CommandKind::SetAutostart:
+    case CommandKind::SetOverlayHotkey: return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,10 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Command& c = *decoded.command;
   check(commandName(c.kind) == name, "accepted name differs from the command's name");
-  if (c.kind == CommandKind::AppQuit || c.kind == CommandKind::GetDisplays ||
-      c.kind == CommandKind::ListRestorePoints || c.kind == CommandKind::GetAutostart) {
-    return 0;
-  }
+  if (!takesArguments(c.kind)) return 0;
 
   // An accepted argument object must be valid JSON with the member as decoded.
   nlohmann::json j = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
