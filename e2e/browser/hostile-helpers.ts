@@ -1,26 +1,13 @@
 // Checks shared by the hostile-input browser tests: the page still draws, no
 // script error escaped, and no built-in prototype was touched.
 import type { Page } from 'playwright-core';
+import { character, KEY, SIDE_PREFIX } from '../support/documents';
 
-export const KEY = 'qet-homework-v1';
-export const SIDE_PREFIX = `${KEY}.unreadable-`;
+export { KEY, SIDE_PREFIX };
 
 /** One character with progress: the document in place before each hostile case. */
 export const PREVIOUS = {
-  characters: [
-    {
-      id: 'keep',
-      name: '원래캐릭',
-      server: '',
-      cls: '',
-      itemLevel: '1700',
-      enabled: ['chaos', 'raid:지평 1단'],
-      earnsGold: true,
-      visible: true,
-      collapsed: false,
-      order: 0,
-    },
-  ],
+  characters: [character({ id: 'keep', name: '원래캐릭', enabled: ['chaos', 'raid:지평 1단'] })],
   progress: { keep: { chaos: 1 } },
 };
 
