@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config';
 
-// Tests of the project's own scripts: the set-up's Node.js and the test summary.
+// Tests of the project's own scripts and test tooling: the set-up's Node.js, the test
+// summary, and the bounded waits of the desktop harness.
 export default defineConfig({
   test: {
     include: ['tests/scripts/*.test.ts'],

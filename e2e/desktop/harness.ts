@@ -18,7 +18,11 @@ export const SCREEN = { width: 1920, height: 1080 };
 
 export const sleep = (ms: number) => new Promise<void>((ok) => setTimeout(ok, ms));
 
-/** Polls `probe` until it returns a value other than undefined/false, or throws after `timeoutMs`. */
+/**
+ * Polls `probe` until it returns a value other than undefined/false, or throws after
+ * `timeoutMs`. The deadline holds while a probe runs too: a probe that has not
+ * answered by then fails the wait (it is left to settle on its own).
+ */
 export async function waitFor<T>(
   what: string,
   probe: () => Promise<T | undefined | false> | T | undefined | false,
@@ -28,16 +32,27 @@ export async function waitFor<T>(
   const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
   for (;;) {
-    try {
-      const value = await probe();
-      if (value !== undefined && value !== false) return value as T;
-    } catch (e) {
-      lastError = e;
-    }
-    if (Date.now() > deadline) {
+    let timer: NodeJS.Timeout | undefined;
+    const late = new Promise<{ late: true }>((ok) => {
+      timer = setTimeout(() => ok({ late: true }), Math.max(0, deadline - Date.now()));
+    });
+    const outcome = await Promise.race([
+      Promise.resolve()
+        .then(probe)
+        .then(
+          (value) => ({ value }),
+          (error: unknown) => ({ error }),
+        ),
+      late,
+    ]);
+    clearTimeout(timer);
+    if ('late' in outcome) throw new Error(`timed out waiting for ${what}: a check was still running after ${timeoutMs} ms`);
+    if ('error' in outcome) lastError = outcome.error;
+    else if (outcome.value !== undefined && outcome.value !== false) return outcome.value as T;
+    if (Date.now() >= deadline) {
       throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
     }
-    await sleep(intervalMs);
+    await sleep(Math.min(intervalMs, Math.max(0, deadline - Date.now())));
   }
 }
 
@@ -358,6 +373,9 @@ export class Desktop {
   }
 }
 
+/** How long a seam request waits for its answer unless told otherwise. */
+export const REQUEST_TIMEOUT_MS = 60_000;
+
 interface Pending {
   ok: (value: unknown) => void;
   fail: (error: Error) => void;
@@ -411,18 +429,35 @@ export class Program {
     }
   }
 
-  request<T = unknown>(op: string, params: Record<string, unknown> = {}): Promise<T> {
+  /**
+   * Sends one seam request; rejects with the seam's error, when the connection
+   * closes, or when no answer came within `timeoutMs`.
+   */
+  request<T = unknown>(op: string, params: Record<string, unknown> = {}, timeoutMs = REQUEST_TIMEOUT_MS): Promise<T> {
     if (!this.socket) return Promise.reject(new Error('no seam connection'));
     const id = this.nextId++;
     return new Promise<T>((ok, fail) => {
-      this.pending.set(id, { ok: ok as (v: unknown) => void, fail });
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        fail(new Error(`the seam did not answer "${op}" within ${timeoutMs} ms`));
+      }, timeoutMs);
+      this.pending.set(id, {
+        ok: (value) => {
+          clearTimeout(timer);
+          ok(value as T);
+        },
+        fail: (error) => {
+          clearTimeout(timer);
+          fail(error);
+        },
+      });
       this.socket!.write(JSON.stringify({ id, op, ...params }) + '\n');
     });
   }
 
   /** Runs `body` as an async function body in a window's page; resolves with its JSON result. */
-  eval<T = unknown>(body: string, window: 'main' | 'overlay' = 'main'): Promise<T> {
-    return this.request<T>('eval', { window, script: body });
+  eval<T = unknown>(body: string, window: 'main' | 'overlay' = 'main', timeoutMs = REQUEST_TIMEOUT_MS): Promise<T> {
+    return this.request<T>('eval', { window, script: body }, timeoutMs);
   }
 
   /** Calls one shell command from the page through the injected IPC object. */
