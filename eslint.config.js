@@ -23,4 +23,20 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node } },
   },
   { files: ['e2e/browser/**', 'bench/**'], languageOptions: { globals: { ...globals.node, ...globals.browser } } },
+  // A `.only` left in a test file hides every other test of its file and suite
+  // (`it.only`, `describe.only`, `it.each(…).only`, `describe.skipIf(…).only` …).
+  {
+    files: ['**/*.test.ts', '**/*.test.tsx', 'e2e/**', 'tests/**'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector:
+            'MemberExpression[property.name="only"]:matches([object.name=/^(it|test|describe|suite|bench)$/], ' +
+            '[object.object.name=/^(it|test|describe|suite|bench)$/], [object.callee.object.name=/^(it|test|describe|suite|bench)$/])',
+          message: 'A .only hides every other test of the suite: remove it before committing.',
+        },
+      ],
+    },
+  },
 );

@@ -4,6 +4,8 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
   test: {
+    // A stray .only would hide every other test of the suite: it fails the run instead.
+    allowOnly: false,
     include: ['model/**/*.test.ts', 'ui/**/*.test.ts', 'ui/**/*.test.tsx'],
     environment: 'node',
   },

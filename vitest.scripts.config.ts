@@ -4,6 +4,8 @@ import { defineConfig } from 'vitest/config';
 // summary, and the bounded waits of the desktop harness.
 export default defineConfig({
   test: {
+    // A stray .only would hide every other test of the suite: it fails the run instead.
+    allowOnly: false,
     include: ['tests/scripts/*.test.ts'],
     environment: 'node',
     testTimeout: 600_000,

@@ -5,6 +5,8 @@ import { defineConfig } from 'vitest/config';
 // Wine's prefix with a server of its own on its own display.
 export default defineConfig({
   test: {
+    // A stray .only would hide every other test of the suite: it fails the run instead.
+    allowOnly: false,
     include: ['e2e/windows/**/*.test.ts'],
     environment: 'node',
     testTimeout: 120_000,

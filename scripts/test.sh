@@ -7,10 +7,18 @@
 # TypeScript check, the lint checks) are not counted there: each says on a line of
 # its own whether it passed, and the line "checks: …" before the closing one sums
 # them up. A failed check fails the run as a failed test does.
+#
+# A run that ran less than it should fails too, and says why under "suites that ran
+# less than they should:": a test file a suite expects (tests/suite-files.json) did
+# not run, a file runs that the suite does not list, a file holds no test, or a test
+# was skipped. The one skip allowed is a test this machine cannot run (not root, say),
+# marked so in its title (e2e/support/skips.ts); such skips are listed under
+# "skipped, this machine cannot run them:", and fail the run as well when CI is set.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 RESULTS=${QORVANE_TEST_RESULTS:-build/test-results}
+SUITE_FILES=${QORVANE_SUITE_FILES:-tests/suite-files.json}
 mkdir -p "$RESULTS"
 suites=("$@")
 [ ${#suites[@]} -gt 0 ] || suites=(lint cpp windows installer sanitize fuzz unit scripts browser desktop package)
@@ -22,6 +30,8 @@ skipped=0
 failed_suites=()
 checks_passed=()
 checks_failed=()
+faults=()
+machine_skips=()
 
 # Adds one suite's counts; a non-zero exit without any failed test counts as one failure.
 tally() {  # $1: suite, $2: exit status, $3 passed, $4 failed, $5 skipped
@@ -44,12 +54,20 @@ check() {  # $1: name, rest: the command
 }
 
 run_vitest() {  # $1: suite name, $2: config
-  local report="$RESULTS/$1.json"
+  local report="$RESULTS/$1.json" verdict kind text
   rm -f "$report"
   npx vitest run --config "$2" --reporter=default --reporter=json --outputFile.json="$report"
   local rc=$?
   local counts="0 1 0"
-  [ -f "$report" ] && counts=$(node scripts/vitest-counts.mjs "$report" 2>/dev/null || echo "0 1 0")
+  if [ -f "$report" ] && verdict=$(node scripts/vitest-counts.mjs "$report" "$1" "$SUITE_FILES"); then
+    counts=$(head -n 1 <<<"$verdict")
+    while read -r kind text; do
+      case "$kind" in
+        fault) faults+=("$1: $text"); failed_suites+=("$1") ;;
+        machine) machine_skips+=("$1: $text") ;;
+      esac
+    done < <(tail -n +2 <<<"$verdict")
+  fi
   # shellcheck disable=SC2086
   tally "$1" "$rc" $counts
 }
@@ -64,6 +82,7 @@ count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
   # ctest counts a skipped test among the passed ones and lists it as "(Skipped)".
   skip=$(tr -d '\r' <"$2" | grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$')
   if [ -z "$line" ]; then total=0 bad=1 skip=0; fi
+  if [ "$skip" -gt 0 ]; then faults+=("$1: $skip skipped"); failed_suites+=("$1"); fi
   tally "$1" "$3" $((total - bad - skip)) "$bad" "$skip"
 }
 run_ctest() {  # $1: suite name, $2: build folder, rest: ctest arguments
@@ -155,6 +174,14 @@ echo
 if [ ${#failed_suites[@]} -gt 0 ]; then
   mapfile -t failed_suites < <(printf '%s\n' "${failed_suites[@]}" | awk '!seen[$0]++')
   echo "failing suites: ${failed_suites[*]}"
+fi
+if [ ${#faults[@]} -gt 0 ]; then
+  echo "suites that ran less than they should:"
+  printf '  %s\n' "${faults[@]}"
+fi
+if [ ${#machine_skips[@]} -gt 0 ]; then
+  echo "skipped, this machine cannot run them:"
+  printf '  %s\n' "${machine_skips[@]}"
 fi
 if [ $((${#checks_passed[@]} + ${#checks_failed[@]})) -gt 0 ]; then
   echo "checks: ${#checks_passed[@]} passed, ${#checks_failed[@]} failed${checks_failed[0]+ (${checks_failed[*]})}"

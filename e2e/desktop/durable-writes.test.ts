@@ -8,9 +8,11 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, sleep, waitFor } from './harness';
+import { needsRoot, unlessMachineCannot } from '../support/skips';
 import { KEY, oneCharacterDocument, plantAndReload, quit, start } from './reliability-util';
 
-const isRoot = process.getuid?.() === 0;
+// A full disk is a small tmpfs of its own, which only root may mount.
+const cannotMount = needsRoot('mounting a tmpfs');
 
 /** Clicks the chaos task of the one character; resolves with its count after the click. */
 const clickChaos = (p: Program) =>
@@ -36,8 +38,11 @@ describe('durable writes on a full or slow disk', () => {
     await desktop?.close();
   });
 
-  it.skipIf(!isRoot)(
-    'a full data folder keeps the copy on disk whole, tells the page, and writes the newest save once there is room',
+  it.skipIf(cannotMount !== '')(
+    unlessMachineCannot(
+      'a full data folder keeps the copy on disk whole, tells the page, and writes the newest save once there is room',
+      cannotMount,
+    ),
     async () => {
       // A small file system of its own as the data folder (local storage included).
       mkdirSync(dataDir(), { recursive: true });

@@ -9,10 +9,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, waitFor } from './harness';
 import { type Output, layouts, listMonitors, plugSecond, unplugSecond } from './monitors';
 
-// Xorg takes a configuration file of the test's own only when it runs as root.
-const why = process.getuid?.() === 0 ? '' : 'Xorg with a private configuration needs root';
-const title = (text: string) => (why ? `${text} (skipped: ${why})` : text);
-
 /** Opens ⚙️ 설정 → 오버레이 설정 in the main page and returns the monitor chooser's option texts. */
 const openOverlaySettings = (program: Program) =>
   program.eval<string[]>(`
@@ -57,7 +53,7 @@ async function overlayCovers(desktop: Desktop, program: Program, m: Output) {
   );
 }
 
-describe.skipIf(why !== '')(title('two monitors'), () => {
+describe('two monitors', () => {
   const [first, second] = layouts.hd;
   let desktop: Desktop;
   let program: Program;
@@ -110,7 +106,7 @@ describe.skipIf(why !== '')(title('two monitors'), () => {
 });
 
 // Without a window manager nothing else mends a window placed off every monitor.
-describe.skipIf(why !== '')(title('a monitor taken away while the main window is hidden on it (no window manager)'), () => {
+describe('a monitor taken away while the main window is hidden on it (no window manager)', () => {
   const [first, second] = layouts.hd;
   let desktop: Desktop;
   let program: Program;
@@ -155,7 +151,7 @@ describe.skipIf(why !== '')(title('a monitor taken away while the main window is
   });
 });
 
-describe.skipIf(why !== '')(title('scale factor 2 (GDK_SCALE=2)'), () => {
+describe('scale factor 2 (GDK_SCALE=2)', () => {
   const [first, second] = layouts.uhd;
   let desktop: Desktop;
   let program: Program;

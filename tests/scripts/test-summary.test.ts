@@ -1,5 +1,7 @@
-// The closing lines of scripts/test.sh: the tests as their runner counts them, and
-// the checks that are not tests (here the TypeScript check) on lines of their own.
+// The closing lines of scripts/test.sh: the tests as their runner counts them, the
+// checks that are not tests (here the TypeScript check) on lines of their own, and
+// what made a suite run less than it should (files it expects that did not run,
+// skipped tests) or was skipped because this machine cannot run it.
 // The unit suite runs the real Vitest on fixture files (fixtures/vitest-report)
 // through a stand-in `npx` that swaps the suite's config for the fixtures' and
 // plays the TypeScript check with the exit status given.
@@ -31,9 +33,12 @@ exit 127
   );
   chmodSync(join(dir, 'npx'), 0o755);
 
-  /** Runs the unit suite; its output, exit status, and Vitest's own count of tests (from its "Tests" line). */
-  const unitSuite = (tsc: number, pick: string) =>
-    new Promise<{ code: number; out: string; vitest: Record<string, number> }>((done) => {
+  /** Runs the unit suite expecting the fixture files `expected`; its output, exit status, and Vitest's own count of tests (from its "Tests" line). */
+  const unitSuite = (tsc: number, pick: string, expected: string[], ci: string) => {
+    const name = `${tsc}-${pick.replace(/\W/g, '')}-${expected.join('').replace(/\W/g, '')}-${ci}`;
+    const files = join(dir, `files-${name}.json`);
+    writeFileSync(files, JSON.stringify({ unit: expected.map((f) => `tests/scripts/fixtures/vitest-report/${f}.test.ts`) }));
+    return new Promise<{ code: number; out: string; vitest: Record<string, number> }>((done) => {
       execFile(
         'bash',
         ['scripts/test.sh', 'unit'],
@@ -42,12 +47,13 @@ exit 127
           env: {
             HOME: dir,
             PATH: `${dir}:${dirname(process.execPath)}:/usr/bin:/bin`,
-            CI: '1',
+            CI: ci,
             NO_COLOR: '1',
             TSC_STATUS: String(tsc),
             PICK: pick,
             QORVANE_NODE_DIR: join(dir, 'none'),
-            QORVANE_TEST_RESULTS: join(dir, `results-${tsc}-${pick.replace(/\W/g, '')}`),
+            QORVANE_TEST_RESULTS: join(dir, `results-${name}`),
+            QORVANE_SUITE_FILES: files,
             QORVANE_FIXTURE_CACHE: join(dir, 'cache'),
           },
           maxBuffer: 8 << 20,
@@ -60,38 +66,102 @@ exit 127
         },
       );
     });
+  };
 
+  const F = 'tests/scripts/fixtures/vitest-report';
+  const LESS = 'suites that ran less than they should:';
+  const MACHINE = 'skipped, this machine cannot run them:';
   it.each([
     {
+      case: 'a test filtered out is a skip without a reason',
       tsc: 0,
       pick: 'one-fails -t passes',
-      passed: 1,
-      failed: 0,
-      skipped: 1,
-      checks: 'checks: 1 passed, 0 failed',
+      expected: ['one-fails'],
+      ci: '',
+      counts: [1, 0, 1],
       typecheck: 'passed',
+      report: [LESS, `  unit: ${F}/one-fails.test.ts: "fails" was skipped`],
+      ok: false,
+    },
+    {
+      case: 'a failing type check',
+      tsc: 2,
+      pick: 'machine-cannot',
+      expected: ['machine-cannot'],
+      ci: '',
+      counts: [1, 0, 1],
+      typecheck: 'FAILED',
+      report: [MACHINE, `  unit: ${F}/machine-cannot.test.ts: 1 test (a made-up lack)`],
+      ok: false,
+    },
+    {
+      case: 'a failing test',
+      tsc: 0,
+      pick: 'one-fails',
+      expected: ['one-fails'],
+      ci: '',
+      counts: [1, 1, 0],
+      typecheck: 'passed',
+      report: [],
+      ok: false,
+    },
+    {
+      case: 'a test this machine cannot run',
+      tsc: 0,
+      pick: 'machine-cannot',
+      expected: ['machine-cannot'],
+      ci: '',
+      counts: [1, 0, 1],
+      typecheck: 'passed',
+      report: [MACHINE, `  unit: ${F}/machine-cannot.test.ts: 1 test (a made-up lack)`],
       ok: true,
     },
     {
-      tsc: 2,
-      pick: 'one-fails -t passes',
-      passed: 1,
-      failed: 0,
-      skipped: 1,
-      checks: 'checks: 0 passed, 1 failed (typecheck)',
-      typecheck: 'FAILED',
+      case: 'a test this machine cannot run, with CI set',
+      tsc: 0,
+      pick: 'machine-cannot',
+      expected: ['machine-cannot'],
+      ci: 'true',
+      counts: [1, 0, 1],
+      typecheck: 'passed',
+      report: [
+        LESS,
+        `  unit: ${F}/machine-cannot.test.ts: "needs what this machine lacks (skipped, this machine cannot: a made-up lack)" ` +
+          'was skipped with CI set (this machine cannot: a made-up lack)',
+      ],
       ok: false,
     },
-    { tsc: 0, pick: 'one-fails', passed: 1, failed: 1, skipped: 0, checks: 'checks: 1 passed, 0 failed', typecheck: 'passed', ok: false },
-  ])('type check exit $tsc, Vitest on $pick: $passed passed, $failed failed, $skipped skipped', async (c) => {
-    const { tsc, pick, passed, failed, skipped, checks, typecheck, ok } = c;
-    const r = await unitSuite(tsc, pick);
+    {
+      case: 'an expected file that did not run, and one that is not expected',
+      tsc: 0,
+      pick: 'machine-cannot',
+      expected: ['one-fails'],
+      ci: '',
+      counts: [1, 0, 1],
+      typecheck: 'passed',
+      report: [
+        LESS,
+        `  unit: ${F}/one-fails.test.ts: expected, but did not run`,
+        `  unit: ${F}/machine-cannot.test.ts: runs, but is not among the files the suite expects`,
+        MACHINE,
+        `  unit: ${F}/machine-cannot.test.ts: 1 test (a made-up lack)`,
+      ],
+      ok: false,
+    },
+  ])('$case', async (c) => {
+    const { tsc, pick, expected, ci, counts, typecheck, report, ok } = c;
+    const [passed, failed, skipped] = counts;
+    const r = await unitSuite(tsc, pick, expected, ci);
     // The closing line counts exactly what Vitest counted; the type check is not among them.
     expect(r.vitest).toEqual({ passed, failed, skipped });
     const lines = r.out.trimEnd().split('\n');
     expect(lines.at(-1)).toBe(`tests: ${passed} passed, ${failed} failed, ${skipped} skipped`);
-    expect(lines.at(-2)).toBe(checks);
+    expect(lines.at(-2)).toBe(`checks: ${tsc ? '0 passed, 1 failed (typecheck)' : '1 passed, 0 failed'}`);
     expect(lines).toContain(`check typecheck: ${typecheck}`);
+    // What ran less than it should, and the skips this machine cannot help, just before.
+    expect(lines.slice(-2 - report.length, -2)).toEqual(report);
+    expect(lines.some((l) => l === LESS || l === MACHINE)).toBe(report.length > 0);
+    expect(lines.some((l) => l.startsWith('failing suites:'))).toBe(!ok && (failed > 0 || report[0] === LESS));
     expect(r.code === 0).toBe(ok);
   });
 });

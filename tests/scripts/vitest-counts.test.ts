@@ -28,8 +28,9 @@ describe('the Vitest counts of the closing line', () => {
     );
     expect(run).toBe(1);
     const parsed = JSON.parse(readFileSync(report, 'utf8'));
-    // Per file: before-all-throws 0/1/2, after-all-throws 1/1/2, cannot-load 0/1/0, one-fails 1/1/0.
-    expect(parsed.testResults).toHaveLength(4);
-    expect(countReport(parsed)).toEqual({ passed: 2, failed: 4, skipped: 4 });
+    // Per file: before-all-throws 0/1/2, after-all-throws 1/1/2, cannot-load 0/1/0, one-fails 1/1/0,
+    // machine-cannot 1/0/1.
+    expect(parsed.testResults).toHaveLength(5);
+    expect(countReport(parsed)).toEqual({ passed: 3, failed: 4, skipped: 5 });
   });
 });
