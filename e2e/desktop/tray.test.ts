@@ -1,6 +1,7 @@
 // The tray icon in a real desktop panel (xfce4-panel's systray, panel.ts), on
-// both of its paths: the program's own StatusNotifierItem when the session bus
-// has a watcher, the legacy GtkStatusIcon in the XEmbed tray when it has none.
+// both of its paths: the program's own StatusNotifierItem (its menu served by
+// libdbusmenu) when the session bus has a watcher, the legacy GtkStatusIcon in
+// the XEmbed tray when it has none.
 // On both, a left click shows the hidden main window and never opens the menu,
 // and the right button opens the menu "열기" / "종료", whose entries are clicked
 // with the pointer.
@@ -164,12 +165,17 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
       '-1',
       '[]',
     ]);
+    // Exactly two labels, on the root's two children, numbered as the menu's events name them.
     expect([...layout.matchAll(/'label': <'([^']*)'>/g)].map((m) => m[1])).toEqual(['열기', '종료']);
+    expect([...layout.matchAll(/<\((\d+), \{[^{}]*'label': <'([^']*)'>/g)].map((m) => [Number(m[1]), m[2]])).toEqual([
+      [1, '열기'],
+      [2, '종료'],
+    ]);
 
     await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
   });
 
-  it('answers the rest of dbusmenu as a host may ask it; only "clicked" on an entry acts', async () => {
+  it('over D-Bus only "clicked" chooses an entry: hovering or opening the menu shows nothing', async () => {
     const menu = (method: string, ...args: string[]) =>
       panel.gdbus([
         'call',
@@ -183,18 +189,18 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
         ...args,
       ]);
     await hideMain(program);
-    const cases: [string, string[], RegExp][] = [
-      ['GetGroupProperties', ['[1, 2]', "['label']"], /^\(\[\(1, \{'label': <'열기'>\}\), \(2, \{'label': <'종료'>\}\)\],\)/],
-      ['GetProperty', ['2', 'label'], /^\(<'종료'>,\)/],
-      ['AboutToShow', ['0'], /^\(false,\)/],
-      ['AboutToShowGroup', ['[0, 1, 5]'], /^\((@ai )?\[\], \[5\]\)/],
-      ['EventGroup', ["[(1, 'hovered', <0>, 0), (9, 'clicked', <0>, 0)]"], /^\(\[9\],\)/],
-      ['Event', ['1', 'opened', '<0>', '0'], /^\(\)/],
+    const passing: [string, string[]][] = [
+      ['Event', ['1', 'hovered', '<0>', '0']],
+      ['Event', ['0', 'opened', '<0>', '0']],
+      ['Event', ['0', 'closed', '<0>', '0']],
+      ['EventGroup', ["[(1, 'hovered', <0>, 0), (2, 'hovered', <0>, 0)]"]],
     ];
-    for (const [method, args, answer] of cases) expect(await menu(method, ...args), method).toMatch(answer);
-    await expect(menu('Event', '7', 'clicked', '<0>', '0')).rejects.toThrow(/no menu item 7/);
+    for (const [method, args] of passing) await menu(method, ...args);
     await sleep(500);
-    expect(await mainVisible(program)).toBe(false); // hovering or opening is not choosing
+    expect(await mainVisible(program)).toBe(false);
+    expect(program.running).toBe(true);
+    await menu('Event', '1', 'clicked', '<0>', '0');
+    await waitFor('the main window to show', () => mainVisible(program));
   });
 
   it('ContextMenu (from a host that draws no menu) opens the menu where it asks; a host Activate shows the window', async () => {

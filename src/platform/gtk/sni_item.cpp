@@ -10,7 +10,6 @@ constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
 constexpr char kWatcherPath[] = "/StatusNotifierWatcher";
 constexpr char kItemPath[] = "/StatusNotifierItem";
 constexpr char kMenuPath[] = "/StatusNotifierItem/Menu";
-constexpr guint kMenuRevision = 1;
 
 constexpr char kIntrospection[] = R"XML(
 <node>
@@ -42,54 +41,6 @@ constexpr char kIntrospection[] = R"XML(
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
   </interface>
-  <interface name="com.canonical.dbusmenu">
-    <property name="Version" type="u" access="read"/>
-    <property name="TextDirection" type="s" access="read"/>
-    <property name="Status" type="s" access="read"/>
-    <property name="IconThemePath" type="as" access="read"/>
-    <method name="GetLayout">
-      <arg name="parentId" type="i" direction="in"/>
-      <arg name="recursionDepth" type="i" direction="in"/>
-      <arg name="propertyNames" type="as" direction="in"/>
-      <arg name="revision" type="u" direction="out"/>
-      <arg name="layout" type="(ia{sv}av)" direction="out"/>
-    </method>
-    <method name="GetGroupProperties">
-      <arg name="ids" type="ai" direction="in"/>
-      <arg name="propertyNames" type="as" direction="in"/>
-      <arg name="properties" type="a(ia{sv})" direction="out"/>
-    </method>
-    <method name="GetProperty">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="name" type="s" direction="in"/>
-      <arg name="value" type="v" direction="out"/>
-    </method>
-    <method name="Event">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="eventId" type="s" direction="in"/>
-      <arg name="data" type="v" direction="in"/>
-      <arg name="timestamp" type="u" direction="in"/>
-    </method>
-    <method name="EventGroup">
-      <arg name="events" type="a(isvu)" direction="in"/>
-      <arg name="idErrors" type="ai" direction="out"/>
-    </method>
-    <method name="AboutToShow">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="needUpdate" type="b" direction="out"/>
-    </method>
-    <method name="AboutToShowGroup">
-      <arg name="ids" type="ai" direction="in"/>
-      <arg name="updatesNeeded" type="ai" direction="out"/>
-      <arg name="idErrors" type="ai" direction="out"/>
-    </method>
-    <signal name="ItemsPropertiesUpdated">
-      <arg name="updatedProps" type="a(ia{sv})"/>
-      <arg name="removedProps" type="a(ias)"/>
-    </signal>
-    <signal name="LayoutUpdated"><arg name="revision" type="u"/><arg name="parent" type="i"/></signal>
-    <signal name="ItemActivationRequested"><arg name="id" type="i"/><arg name="timestamp" type="u"/></signal>
-  </interface>
 </node>)XML";
 
 // The node info is parsed once and lives as long as the process.
@@ -102,7 +53,7 @@ bool cancelled(const GError* error) { return error && g_error_matches(error, G_I
 
 GVariant* emptyPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
-// dbusmenu labels use "_" to mark a mnemonic; a literal one is written twice.
+// A served menu's labels use "_" to mark a mnemonic; a literal one is written twice.
 std::string menuLabel(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -110,16 +61,6 @@ std::string menuLabel(const std::string& text) {
     if (c == '_') out += '_';
   }
   return out;
-}
-
-bool wanted(GVariant* names, const char* name) {
-  if (!names || g_variant_n_children(names) == 0) return true;  // no list: every property
-  for (gsize i = 0; i < g_variant_n_children(names); ++i) {
-    const char* n = nullptr;
-    g_variant_get_child(names, i, "&s", &n);
-    if (g_strcmp0(n, name) == 0) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -166,11 +107,11 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(GdkPixbuf* icon, 
                                                                std::vector<MenuEntry> entries, Handlers handlers) {
   std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem());
   item->title_ = title;
-  item->entries_ = std::move(entries);
   item->handlers_ = std::move(handlers);
   item->pixmaps_ = iconPixmaps(icon);
   std::string error;
   if (!introspection() || !item->exportObjects(error)) return nullptr;
+  item->serveMenu(entries);
   return item;
 }
 
@@ -184,17 +125,10 @@ bool StatusNotifierItem::exportObjects(std::string& error) {
   }
   cancellable_.reset(g_cancellable_new());
   static const GDBusInterfaceVTable itemTable = {onItemCall, onItemProperty, nullptr, {}};
-  static const GDBusInterfaceVTable menuTable = {onMenuCall, onMenuProperty, nullptr, {}};
   itemObjectId_ = g_dbus_connection_register_object(bus_.get(), kItemPath, introspection()->interfaces[0], &itemTable,
                                                     this, nullptr, &raw);
   e.reset(raw);
-  raw = nullptr;
-  if (itemObjectId_) {
-    menuObjectId_ = g_dbus_connection_register_object(bus_.get(), kMenuPath, introspection()->interfaces[1], &menuTable,
-                                                      this, nullptr, &raw);
-    e.reset(raw);
-  }
-  if (!itemObjectId_ || !menuObjectId_) {
+  if (!itemObjectId_) {
     error = e ? e->message : "the item could not be exported";
     return false;
   }
@@ -210,20 +144,45 @@ bool StatusNotifierItem::exportObjects(std::string& error) {
   return true;
 }
 
+// The menu, served by libdbusmenu on the same session connection (the server
+// takes the shared one), so a host reaches it through the item's bus name. The
+// root is number 0 and each entry keeps its own number, which is what a host
+// sends back in a "clicked" event. Only that event chooses an entry: hovering
+// or opening the menu does nothing.
+void StatusNotifierItem::serveMenu(const std::vector<MenuEntry>& entries) {
+  GObjectPtr<DbusmenuMenuitem> root(dbusmenu_menuitem_new_with_id(0));
+  dbusmenu_menuitem_property_set(root.get(), DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
+                                 DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+  for (const auto& entry : entries) {
+    GObjectPtr<DbusmenuMenuitem> item(dbusmenu_menuitem_new_with_id(entry.id));
+    dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_LABEL, menuLabel(entry.label).c_str());
+    g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(onMenuEntryActivated), this);
+    dbusmenu_menuitem_child_append(root.get(), item.get());
+    menuEntries_.push_back(std::move(item));
+  }
+  menu_.reset(dbusmenu_server_new(kMenuPath));
+  dbusmenu_server_set_root(menu_.get(), root.get());
+}
+
+void StatusNotifierItem::onMenuEntryActivated(DbusmenuMenuitem* entry, guint, gpointer data) {
+  auto* self = static_cast<StatusNotifierItem*>(data);
+  // Run once the server has finished with the event: the handler may end the
+  // program or take the tray away.
+  if (auto handler = self->handlers_.menuEntry) {
+    const int id = dbusmenu_menuitem_get_id(entry);
+    runLater([handler, id] { handler(id); });
+  }
+}
+
 StatusNotifierItem::~StatusNotifierItem() {
   if (cancellable_) g_cancellable_cancel(cancellable_.get());
+  for (const auto& entry : menuEntries_) g_signal_handlers_disconnect_by_data(entry.get(), this);
+  menu_.reset();  // unexports the menu
   if (!bus_) return;
   if (watchId_) g_bus_unwatch_name(watchId_);
   if (hostSignalId_) g_dbus_connection_signal_unsubscribe(bus_.get(), hostSignalId_);
   if (ownId_) g_bus_unown_name(ownId_);
-  if (menuObjectId_) g_dbus_connection_unregister_object(bus_.get(), menuObjectId_);
   if (itemObjectId_) g_dbus_connection_unregister_object(bus_.get(), itemObjectId_);
-}
-
-std::vector<std::string> StatusNotifierItem::menuLabels() const {
-  std::vector<std::string> labels;
-  for (const auto& entry : entries_) labels.push_back(entry.label);
-  return labels;
 }
 
 // ---- the watcher ------------------------------------------------------------
@@ -335,192 +294,6 @@ GVariant* StatusNotifierItem::onItemProperty(GDBusConnection*, const char*, cons
   }
   if (p == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (p == "Menu") return g_variant_new_object_path(kMenuPath);
-  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
-  return nullptr;
-}
-
-// ---- com.canonical.dbusmenu ---------------------------------------------------
-
-GVariant* StatusNotifierItem::menuItemProperties(int id, GVariant* names) const {
-  GVariantBuilder props;
-  g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  if (id == 0) {
-    if (wanted(names, "children-display"))
-      g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));
-  }
-  for (const auto& entry : entries_) {
-    if (entry.id != id) continue;
-    if (wanted(names, "label"))
-      g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(menuLabel(entry.label).c_str()));
-    if (wanted(names, "enabled")) g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(TRUE));
-    if (wanted(names, "visible")) g_variant_builder_add(&props, "{sv}", "visible", g_variant_new_boolean(TRUE));
-  }
-  return g_variant_builder_end(&props);
-}
-
-void StatusNotifierItem::onMenuCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                                    GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-  auto* self = static_cast<StatusNotifierItem*>(data);
-  auto known = [self](gint32 id) {
-    if (id == 0) return true;
-    for (const auto& entry : self->entries_) {
-      if (entry.id == id) return true;
-    }
-    return false;
-  };
-  const std::string m(method);
-
-  if (m == "GetLayout") {
-    gint32 parent = 0, depth = 0;
-    GVariantPtr names;
-    {
-      GVariant* n = nullptr;
-      g_variant_get(params, "(ii@as)", &parent, &depth, &n);
-      names.reset(n);
-    }
-    if (!known(parent)) {
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d",
-                                            parent);
-      return;
-    }
-    GVariantBuilder children;
-    g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-    if (parent == 0 && depth != 0) {
-      const GVariantType* none = G_VARIANT_TYPE("av");
-      for (const auto& entry : self->entries_) {
-        GVariant* child = g_variant_new("(i@a{sv}@av)", entry.id, self->menuItemProperties(entry.id, names.get()),
-                                        g_variant_new_array(g_variant_type_element(none), nullptr, 0));
-        g_variant_builder_add(&children, "v", child);
-      }
-    }
-    GVariant* layout = g_variant_new("(i@a{sv}av)", parent, self->menuItemProperties(parent, names.get()), &children);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", kMenuRevision, layout));
-    return;
-  }
-
-  if (m == "GetGroupProperties") {
-    GVariantPtr ids, names;
-    {
-      GVariant* i = nullptr;
-      GVariant* n = nullptr;
-      g_variant_get(params, "(@ai@as)", &i, &n);
-      ids.reset(i);
-      names.reset(n);
-    }
-    GVariantBuilder out;
-    g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-    for (gsize i = 0; i < g_variant_n_children(ids.get()); ++i) {
-      gint32 id = 0;
-      g_variant_get_child(ids.get(), i, "i", &id);
-      if (known(id)) g_variant_builder_add(&out, "(i@a{sv})", id, self->menuItemProperties(id, names.get()));
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
-    return;
-  }
-
-  if (m == "GetProperty") {
-    gint32 id = 0;
-    const char* name = nullptr;
-    g_variant_get(params, "(i&s)", &id, &name);
-    const char* only[] = {name, nullptr};
-    GVariantPtr names(g_variant_ref_sink(g_variant_new_strv(only, 1)));
-    GVariantPtr props(g_variant_ref_sink(self->menuItemProperties(id, names.get())));
-    GVariantPtr value(known(id) ? g_variant_lookup_value(props.get(), name, nullptr) : nullptr);
-    if (!value) {
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no property %s on %d",
-                                            name, id);
-      return;
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
-    return;
-  }
-
-  // One event: a click on an entry runs its handler once the call is answered.
-  auto event = [self, &known](gint32 id, const char* eventId) {
-    if (!known(id)) return false;
-    if (id != 0 && g_strcmp0(eventId, "clicked") == 0 && self->handlers_.menuEntry) {
-      auto handler = self->handlers_.menuEntry;
-      runLater([handler, id] { handler(id); });
-    }
-    return true;
-  };
-
-  if (m == "Event") {
-    gint32 id = 0;
-    const char* eventId = nullptr;
-    GVariantPtr eventData;
-    guint32 timestamp = 0;
-    {
-      GVariant* d = nullptr;
-      g_variant_get(params, "(i&svu)", &id, &eventId, &d, &timestamp);
-      eventData.reset(d);
-    }
-    if (!known(id)) {
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d", id);
-      return;
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    event(id, eventId);
-    return;
-  }
-
-  if (m == "EventGroup") {
-    GVariantPtr events(g_variant_get_child_value(params, 0));
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    std::vector<std::pair<gint32, std::string>> accepted;
-    for (gsize i = 0; i < g_variant_n_children(events.get()); ++i) {
-      gint32 id = 0;
-      const char* eventId = nullptr;
-      GVariantPtr child(g_variant_get_child_value(events.get(), i));
-      g_variant_get_child(child.get(), 0, "i", &id);
-      g_variant_get_child(child.get(), 1, "&s", &eventId);
-      if (known(id)) {
-        accepted.emplace_back(id, eventId ? eventId : "");
-      } else {
-        g_variant_builder_add(&errors, "i", id);
-      }
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-    for (const auto& [id, eventId] : accepted) event(id, eventId.c_str());
-    return;
-  }
-
-  if (m == "AboutToShow") {
-    gint32 id = 0;
-    g_variant_get(params, "(i)", &id);
-    if (!known(id)) {
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d", id);
-      return;
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));  // the menu never changes
-    return;
-  }
-
-  if (m == "AboutToShowGroup") {
-    GVariantPtr ids(g_variant_get_child_value(params, 0));
-    GVariantBuilder updates, errors;
-    g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    for (gsize i = 0; i < g_variant_n_children(ids.get()); ++i) {
-      gint32 id = 0;
-      g_variant_get_child(ids.get(), i, "i", &id);
-      if (!known(id)) g_variant_builder_add(&errors, "i", id);
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
-    return;
-  }
-
-  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
-}
-
-GVariant* StatusNotifierItem::onMenuProperty(GDBusConnection*, const char*, const char*, const char*,
-                                             const char* property, GError** error, gpointer) {
-  const std::string p(property);
-  if (p == "Version") return g_variant_new_uint32(3);
-  if (p == "TextDirection") return g_variant_new_string("ltr");
-  if (p == "Status") return g_variant_new_string("normal");
-  if (p == "IconThemePath") return g_variant_new_strv(nullptr, 0);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
   return nullptr;
 }
