@@ -216,6 +216,7 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
         '--',
         ...args,
       ]);
+    await hideMain(program);
     await item('ContextMenu', '400', '300');
     const [menu] = await waitFor('the menu', async () => {
       const m = await popupMenus(desktop);
