@@ -7,12 +7,16 @@
 
 namespace qorvane {
 
-NavigationDecision decideNavigation(std::string_view uri, NavigationKind kind, PageView view) {
+NavigationDecision decideNavigation(std::string_view origin, std::string_view uri, NavigationKind kind, PageView view) {
   NavigationDecision decision;
-  decision.allow = isAllowedNavigation(uri);
+  decision.allow = isAllowedNavigationOn(origin, uri);
   decision.refreshDurableScript =
-      decision.allow && kind == NavigationKind::Load && view == PageView::Main && isPrivateOriginRequest(uri);
+      decision.allow && kind == NavigationKind::Load && view == PageView::Main && isOriginRequest(origin, uri);
   return decision;
+}
+
+NavigationDecision decideNavigation(std::string_view uri, NavigationKind kind, PageView view) {
+  return decideNavigation(privateOrigin(), uri, kind, view);
 }
 
 std::optional<RestartLimit::Clock::duration> CrashReloads::processDied(bool endedByProgram, bool programEnding,

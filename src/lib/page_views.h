@@ -24,8 +24,11 @@ struct NavigationDecision {
   bool refreshDurableScript = false;
 };
 
-// Only addresses isAllowedNavigation accepts are followed; every load of a page
-// of the private origin in the main view refreshes the durable copy's script.
+// Only addresses of `origin` ("<scheme>://<host>/", where the program serves its
+// pages) and blob: addresses it created are followed; every load of a page of
+// the origin in the main view refreshes the durable copy's script.
+NavigationDecision decideNavigation(std::string_view origin, std::string_view uri, NavigationKind kind, PageView view);
+// The same on the private origin of kScheme and kHost.
 NavigationDecision decideNavigation(std::string_view uri, NavigationKind kind, PageView view);
 
 // The reloads of one view's page after its web process died (a crash, or killed

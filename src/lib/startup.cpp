@@ -1,8 +1,36 @@
 #include "startup.h"
 
+#include <cstdio>
+
 #include "app_info.h"
 
 namespace qorvane {
+
+DataLock DataFolderLock::acquire(DataLockSteps& steps) {
+  if (held_) return DataLock::Acquired;
+  if (!steps.makeFolder()) return DataLock::Unavailable;
+  switch (steps.lockFile()) {
+    case LockFileResult::Locked: held_ = true; return DataLock::Acquired;
+    case LockFileResult::HeldByAnother: return DataLock::HeldElsewhere;
+    case LockFileResult::Failed: break;
+  }
+  return DataLock::Unavailable;
+}
+
+std::string fatalReport(std::string_view description) {
+  std::string line = "error while running application ";
+  line += kProductName;
+  line += ": ";
+  line += description;
+  line += "\n";
+  return line;
+}
+
+void reportFatal(std::string_view description) {
+  const std::string line = fatalReport(description);
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
 
 bool runStartupSteps(StartupSteps& steps, std::string& error) {
   if (!steps.createWebContext(error)) return false;

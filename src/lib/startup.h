@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shutdown.h"
 
@@ -14,6 +15,42 @@ namespace qorvane {
 
 // Whether this process holds the lock on the data folder.
 enum class DataLock { Acquired, HeldElsewhere, Unavailable };
+
+// The lock file in the data folder.
+inline constexpr std::string_view kDataLockFileName = "instance.lock";
+
+// How one attempt to take the lock file without waiting ended.
+enum class LockFileResult { Locked, HeldByAnother, Failed };
+
+// What a backend does to take the lock on the data folder, in the order
+// DataFolderLock calls it.
+class DataLockSteps {
+ public:
+  virtual ~DataLockSteps() = default;
+  // Makes the data folder (and its parents when missing); false when it cannot
+  // be made.
+  virtual bool makeFolder() = 0;
+  // Opens kDataLockFileName in the folder and takes it without waiting. When it
+  // is Locked the backend keeps it for the life of the process.
+  virtual LockFileResult lockFile() = 0;
+};
+
+// The per-user lock on the data folder, so that two processes never run on the
+// same stored data, also where the single-instance service cannot tell them
+// apart. Once taken it is held until the process ends.
+class DataFolderLock {
+ public:
+  DataLock acquire(DataLockSteps& steps);
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+};
+
+// The line written to the standard error stream when the program cannot go on.
+std::string fatalReport(std::string_view description);
+// Writes fatalReport(description) and flushes the stream.
+void reportFatal(std::string_view description);
 
 // What the backend does with a launch that reaches the single-instance service of
 // this process (its own launch first, later ones handed over).

@@ -9,19 +9,19 @@ namespace qorvane {
 
 namespace {
 
-std::string originPrefix() {
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string privateOrigin() {
   std::string prefix(kScheme);
   prefix += "://";
   prefix += kHost;
   prefix += "/";
   return prefix;
 }
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
 
 bool isOriginRequest(std::string_view origin, std::string_view uri) {
   // The origin without its closing "/" is the root of the origin too.
@@ -41,9 +41,9 @@ std::optional<std::string> originRequestPath(std::string_view origin, std::strin
   return "/" + std::string(rest);
 }
 
-bool isPrivateOriginRequest(std::string_view uri) { return isOriginRequest(originPrefix(), uri); }
+bool isPrivateOriginRequest(std::string_view uri) { return isOriginRequest(privateOrigin(), uri); }
 
-bool isAllowedNavigation(std::string_view uri) { return isAllowedNavigationOn(originPrefix(), uri); }
+bool isAllowedNavigation(std::string_view uri) { return isAllowedNavigationOn(privateOrigin(), uri); }
 
 std::optional<PageRequest> parsePageRequest(std::string_view body) {
   std::optional<nlohmann::json> message = readJsonTree(body, kMaxPageRequestDepth);

@@ -19,6 +19,9 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
     "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
 
+// The private origin of kScheme and kHost as "<scheme>://<host>/".
+std::string privateOrigin();
+
 // Whether a view may navigate to `uri`: only pages of the private origin, and
 // blob: addresses created by it (the backup export is such a download).
 bool isAllowedNavigation(std::string_view uri);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app_info.h"
+#include "web_rules.h"
 
 namespace qorvane {
 namespace {
@@ -35,6 +37,52 @@ TEST(DecideNavigation, FollowsOnlyTheOriginAndRefreshesTheCopyOnMainPageLoads) {
     const NavigationDecision d = decideNavigation(r.uri, r.kind, r.view);
     EXPECT_EQ(d.allow, r.allow) << r.uri;
     EXPECT_EQ(d.refreshDurableScript, r.refresh) << r.uri;
+  }
+}
+
+// The same rule on the origin each program serves its pages from: the Linux
+// program's private scheme and the Windows program's https host. Each refuses
+// the other's pages.
+TEST(DecideNavigation, EachProgramsOriginIsFollowedAndNotTheOthers) {
+  using K = NavigationKind;
+  using V = PageView;
+  const std::string linuxOrigin = privateOrigin();
+  const std::string windowsOrigin(kWindowsOrigin);
+  struct Row {
+    std::string origin;
+    std::string uri;
+    K kind;
+    V view;
+    bool allow;
+    bool refresh;
+  } rows[] = {
+      {windowsOrigin, windowsOrigin + "index.html", K::Load, V::Main, true, true},
+      {windowsOrigin, std::string(kWindowsStartUrl), K::Load, V::Main, true, true},
+      {windowsOrigin, windowsOrigin.substr(0, windowsOrigin.size() - 1), K::Load, V::Main, true,
+       true},  // the bare origin
+      {windowsOrigin, windowsOrigin + "index.html?tab=undone#top", K::Load, V::Main, true, true},
+      {windowsOrigin, windowsOrigin + "index.html", K::Load, V::Overlay, true, false},
+      {windowsOrigin, windowsOrigin + "index.html", K::NewWindow, V::Main, true, false},
+      {windowsOrigin, "blob:" + windowsOrigin + "5f1c", K::Load, V::Main, true, false},
+      {windowsOrigin, linuxOrigin + "index.html", K::Load, V::Main, false, false},
+      {windowsOrigin, "blob:" + linuxOrigin + "5f1c", K::Load, V::Main, false, false},
+      {windowsOrigin, "http://app.qorvane.example/index.html", K::Load, V::Main, false, false},  // not https
+      {windowsOrigin, "https://app.qorvane.example.evil.test/", K::Load, V::Main, false, false},
+      {linuxOrigin, linuxOrigin + "index.html", K::Load, V::Main, true, true},
+      {linuxOrigin, "blob:" + linuxOrigin + "5f1c", K::Load, V::Main, true, false},
+      {linuxOrigin, windowsOrigin + "index.html", K::Load, V::Main, false, false},
+      {linuxOrigin, "blob:" + windowsOrigin + "5f1c", K::NewWindow, V::Main, false, false},
+  };
+  for (const Row& r : rows) {
+    const NavigationDecision d = decideNavigation(r.origin, r.uri, r.kind, r.view);
+    EXPECT_EQ(d.allow, r.allow) << r.origin << " " << r.uri;
+    EXPECT_EQ(d.refreshDurableScript, r.refresh) << r.origin << " " << r.uri;
+    if (r.origin == linuxOrigin) {
+      // The private origin's short form decides the same.
+      const NavigationDecision own = decideNavigation(r.uri, r.kind, r.view);
+      EXPECT_EQ(own.allow, d.allow) << r.uri;
+      EXPECT_EQ(own.refreshDurableScript, d.refreshDurableScript) << r.uri;
+    }
   }
 }
 

@@ -134,5 +134,73 @@ TEST(Launch, RetriesThenEndsWithTheRightStatus) {
   }
 }
 
+// The lock on the data folder, attempt by attempt, with the backend's calls.
+class RecordingLockSteps : public DataLockSteps {
+ public:
+  bool folderMade = true;
+  LockFileResult lock = LockFileResult::Locked;
+  std::vector<std::string> log;
+
+  bool makeFolder() override {
+    log.push_back("folder");
+    return folderMade;
+  }
+  LockFileResult lockFile() override {
+    log.push_back("lock");
+    return lock;
+  }
+};
+
+TEST(DataFolderLock, FolderFirstThenTheLockFile) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool folderMade;
+    LockFileResult lock;
+    DataLock result;
+    Log log;
+    bool held;
+  } cases[] = {
+      {"free", true, LockFileResult::Locked, DataLock::Acquired, {"folder", "lock"}, true},
+      {"another process holds it",
+       true,
+       LockFileResult::HeldByAnother,
+       DataLock::HeldElsewhere,
+       {"folder", "lock"},
+       false},
+      {"the file cannot be opened", true, LockFileResult::Failed, DataLock::Unavailable, {"folder", "lock"}, false},
+      {"no folder", false, LockFileResult::Locked, DataLock::Unavailable, {"folder"}, false},
+  };
+  for (const Case& c : cases) {
+    RecordingLockSteps steps;
+    steps.folderMade = c.folderMade;
+    steps.lock = c.lock;
+    DataFolderLock lock;
+    EXPECT_EQ(lock.acquire(steps), c.result) << c.name;
+    EXPECT_EQ(steps.log, c.log) << c.name;
+    EXPECT_EQ(lock.held(), c.held) << c.name;
+  }
+}
+
+TEST(DataFolderLock, IsTakenOnceAndTriedAgainWhileAnotherHoldsIt) {
+  RecordingLockSteps steps;
+  steps.lock = LockFileResult::HeldByAnother;
+  DataFolderLock lock;
+  EXPECT_EQ(lock.acquire(steps), DataLock::HeldElsewhere);
+  // The other process ended: the next attempt takes it.
+  steps.lock = LockFileResult::Locked;
+  EXPECT_EQ(lock.acquire(steps), DataLock::Acquired);
+  // Held from now on: a later launch handed over asks without touching the file.
+  steps.log.clear();
+  steps.lock = LockFileResult::HeldByAnother;
+  EXPECT_EQ(lock.acquire(steps), DataLock::Acquired);
+  EXPECT_TRUE(steps.log.empty());
+}
+
+TEST(FatalReport, NamesTheProgramAndTheCauseOnOneLine) {
+  EXPECT_EQ(fatalReport("start-up failed"),
+            "error while running application " + std::string(kProductName) + ": start-up failed\n");
+}
+
 }  // namespace
 }  // namespace qorvane

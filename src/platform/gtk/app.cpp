@@ -55,6 +55,7 @@ struct Program : StartupSteps {
   gtk::GObjectPtr<WebKitWebContext> webContext;
   gint64 webContextMade = 0;
   // The lock on the data folder, held (never closed) for the life of the process.
+  DataFolderLock dataLock;
   int dataLockFd = -1;
   // Monotonic microseconds: the program's first step, and GTK ready.
   gint64 processStart = 0;
@@ -90,29 +91,27 @@ struct Program : StartupSteps {
   void attachCloseHandler() override { platform->attachCloseHandler(); }
 };
 
-void reportFatal(const std::string& description) {
-  std::fprintf(stderr, "error while running application %s: %s\n", std::string(kProductName).c_str(),
-               description.c_str());
-  std::fflush(stderr);
-}
-
-// Takes the per-user lock on the data folder, so that two processes never run on
-// the same stored data, also where the single-instance service cannot tell them
-// apart (no session bus, or its registration failed).
+// The lock on the data folder (DataFolderLock) through flock(2): the file stays
+// open, and locked, for the life of the process.
 DataLock lockDataFolder(Program& program) {
-  if (program.dataLockFd >= 0) return DataLock::Acquired;
-  const std::string folder = gtk::dataDirectory();
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return DataLock::Unavailable;
-  const std::string path = folder + "/instance.lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return DataLock::Unavailable;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int cause = errno;
-    ::close(fd);
-    return cause == EWOULDBLOCK ? DataLock::HeldElsewhere : DataLock::Unavailable;
-  }
-  program.dataLockFd = fd;
-  return DataLock::Acquired;
+  struct Steps : DataLockSteps {
+    Program& program;
+    explicit Steps(Program& p) : program(p) {}
+    bool makeFolder() override { return g_mkdir_with_parents(gtk::dataDirectory().c_str(), 0700) == 0; }
+    LockFileResult lockFile() override {
+      const std::string path = gtk::dataDirectory() + "/" + std::string(kDataLockFileName);
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) return LockFileResult::Failed;
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        return cause == EWOULDBLOCK ? LockFileResult::HeldByAnother : LockFileResult::Failed;
+      }
+      program.dataLockFd = fd;
+      return LockFileResult::Locked;
+    }
+  } steps(program);
+  return program.dataLock.acquire(steps);
 }
 
 bool startUp(Program& program, const StartOptions& options, std::string& error) {

@@ -73,7 +73,8 @@ struct Program : StartupSteps {
   std::unique_ptr<DurableKeeper> durable;
   std::unique_ptr<win32::Tray> tray;
   HANDLE instanceMutex = nullptr;
-  HANDLE dataLock = INVALID_HANDLE_VALUE;  // held for the life of the process
+  DataFolderLock dataLock;
+  HANDLE dataLockHandle = INVALID_HANDLE_VALUE;  // held for the life of the process
   HICON icon = nullptr;
   std::string engineError;
 
@@ -104,28 +105,29 @@ struct Program : StartupSteps {
   void attachCloseHandler() override { platform->attachCloseHandler(); }
 };
 
-void reportFatal(const std::string& description) {
-  std::fprintf(stderr, "error while running application %s: %s\n", std::string(kProductName).c_str(),
-               description.c_str());
-  std::fflush(stderr);
-}
-
+// The lock on the data folder (DataFolderLock): the lock file opened without
+// sharing, so that a second process's open fails with a sharing violation.
 DataLock lockDataFolder(Program& program) {
-  if (program.dataLock != INVALID_HANDLE_VALUE) return DataLock::Acquired;
-  const std::wstring folder = dataFolder();
-  // The folder and its parent (the parent is normally there already).
-  CreateDirectoryW(folder.substr(0, folder.find_last_of(L'\\')).c_str(), nullptr);
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return DataLock::Unavailable;
-  }
-  // Opened without sharing: a second process's open fails with a sharing violation.
-  HANDLE lock = CreateFileW((folder + L"\\instance.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (lock == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_SHARING_VIOLATION ? DataLock::HeldElsewhere : DataLock::Unavailable;
-  }
-  program.dataLock = lock;
-  return DataLock::Acquired;
+  struct Steps : DataLockSteps {
+    Program& program;
+    std::wstring folder = dataFolder();
+    explicit Steps(Program& p) : program(p) {}
+    bool makeFolder() override {
+      // Its parent is normally there already.
+      CreateDirectoryW(folder.substr(0, folder.find_last_of(L'\\')).c_str(), nullptr);
+      return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    LockFileResult lockFile() override {
+      HANDLE lock = CreateFileW((folder + L"\\" + widen(kDataLockFileName)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (lock == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION ? LockFileResult::HeldByAnother : LockFileResult::Failed;
+      }
+      program.dataLockHandle = lock;
+      return LockFileResult::Locked;
+    }
+  } steps(program);
+  return program.dataLock.acquire(steps);
 }
 
 // The running instance's answer to this launch (its status), or nothing when it
@@ -286,9 +288,8 @@ int runDesktopApplication(int, char**) {
   }
   if (program->launch.started() && program->platform) {
     // The saves received before the end reach the disk before the process ends.
-    program->platform->finishDurableWrites(5000);
+    program->platform->endAfterEventLoop();
     program->tray.reset();
-    program->platform->destroyWindows();
   }
   return program->launch.exitStatus(runStatus, program->platform ? program->platform->exitStatus() : 0);
 }

@@ -7,7 +7,10 @@
 //       {"ok": true, "settled": true|false, "value": <answer text>}
 //   {"op": "view", "window": "main"|"overlay"}
 //       {"ok": true, "exists": bool, "url": <last address>, "scripts": [<start scripts>],
-//        "durable": <durable copy script>, "visible": bool}
+//        "durable": <durable copy script>, "visible": bool, "ran": [<scripts run in the page>]}
+//   {"op": "navigate", "window": "main"|"overlay", "url": <address>, "kind": "load"|"new-window"}
+//       the page goes to the address (or asks for a new window there), as a
+//       link would take it; {"ok": true, "allowed": bool}
 //   {"op": "fail", "window": "main"|"overlay"}
 //       the view's web process fails; answered at once
 #ifndef QORVANE_TEST_SEAM
@@ -18,11 +21,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "web_engine.h"
 
@@ -52,7 +59,10 @@ class StandInView final : public WebView {
     answers_[id] = std::make_pair(ok, text);
     answered_.notify_all();
   }
-  void runScript(const std::string&) override {}
+  void runScript(const std::string& script) override {
+    std::lock_guard lock(mutex_);
+    ran_.push_back(script);
+  }
   void setBounds(const RECT&) override {}
   void setVisible(bool visible) override {
     std::lock_guard lock(mutex_);
@@ -84,8 +94,25 @@ class StandInView final : public WebView {
   }
   json describe() {
     std::lock_guard lock(mutex_);
-    return {{"ok", true},          {"exists", true},      {"url", url_},        {"scripts", options_.startScripts},
-            {"durable", durable_}, {"visible", visible_}, {"overlay", overlay_}};
+    return {{"ok", true},          {"exists", true},      {"url", url_},         {"scripts", options_.startScripts},
+            {"durable", durable_}, {"visible", visible_}, {"overlay", overlay_}, {"ran", ran_}};
+  }
+  // Seam side: the view is asked to go to `url`; waits for the program's decision.
+  json navigateTo(const PostToMain& post, NavigationKind kind, const std::string& url) {
+    auto decided = std::make_shared<std::promise<bool>>();
+    std::future<bool> allowed = decided->get_future();
+    WebViewEvents* events = &events_;
+    if (!post([events, decided, kind, url] {
+          decided->set_value(events->navigation && events->navigation(kind, url));
+        })) {
+      return {{"ok", false}, {"error", "the program is ending"}};
+    }
+    if (allowed.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      return {{"ok", false}, {"error", "no decision"}};
+    }
+    const bool allow = allowed.get();
+    if (allow && kind == NavigationKind::Load) navigate(url);
+    return {{"ok", true}, {"allowed", allow}};
   }
   void fail(const PostToMain& post) {
     WebViewEvents* events = &events_;
@@ -105,6 +132,7 @@ class StandInView final : public WebView {
   std::uint64_t lastId_ = 0;
   std::string url_;
   std::string durable_;
+  std::vector<std::string> ran_;
   bool visible_ = true;
 };
 
@@ -124,7 +152,7 @@ class StandInEngine final : public WebEngine {
   std::unique_ptr<WebView> createView(HWND, const ViewOptions& options, WebViewEvents events, std::string&) override {
     return std::make_unique<StandInView>(*this, options.overlay, options, std::move(events));
   }
-  unsigned shutdownGraceMs() const override { return 0; }
+  void cancelModalDialogs() override {}
 
   void attach(bool overlay, StandInView* view) {
     std::lock_guard lock(mutex_);
@@ -149,6 +177,12 @@ class StandInEngine final : public WebEngine {
     if (op == "page") {
       lock.unlock();
       return view->request(post_, request.value("body", ""));
+    }
+    if (op == "navigate") {
+      lock.unlock();
+      const NavigationKind kind =
+          request.value("kind", "load") == "new-window" ? NavigationKind::NewWindow : NavigationKind::Load;
+      return view->navigateTo(post_, kind, request.value("url", ""));
     }
     if (op == "fail") {
       view->fail(post_);

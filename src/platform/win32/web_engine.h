@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "page_views.h"
+
 namespace qorvane::win32 {
 
 // What a view reports to the program, always on the main thread.
@@ -21,9 +23,9 @@ struct WebViewEvents {
   std::function<void(std::uint64_t id, std::string body)> request;
   // The page's web process failed; the view is blank until it loads again.
   std::function<void()> processFailed;
-  // The main page starts loading (a reload included): the moment to refresh the
-  // start-up script that carries the durable copy.
-  std::function<void()> navigationStarting;
+  // The view is about to go to `uri` (a load, a reload, a link), or its page
+  // asks for a new window there: false refuses it. No new window ever opens.
+  std::function<bool(NavigationKind kind, const std::string& uri)> navigation;
 };
 
 struct ViewOptions {
@@ -62,9 +64,9 @@ class WebEngine {
   // pumping messages. nullptr with `error` on failure.
   virtual std::unique_ptr<WebView> createView(HWND parent, const ViewOptions& options, WebViewEvents events,
                                               std::string& error) = 0;
-  // How long the end of the program waits for the engine's processes to write
-  // out what the pages stored.
-  virtual unsigned shutdownGraceMs() const = 0;
+  // Ends a modal dialog of the engine that is open (the backup's save dialog),
+  // as cancelled, so that the main loop can end.
+  virtual void cancelModalDialogs() = 0;
 };
 
 // The engines; `post` runs a job on the main thread (false once the program ends).

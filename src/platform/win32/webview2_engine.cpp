@@ -15,6 +15,7 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
@@ -121,6 +122,39 @@ bool pumpUntil(const bool& done) {
     DispatchMessageW(&msg);
   }
   return true;
+}
+
+// The backup's save dialog while it is open (main thread only): the end of the
+// program closes it.
+IFileDialog* openSaveDialog = nullptr;
+
+// The end of one of the engine's asynchronous calls that makes an object.
+template <typename Made>
+struct Completion {
+  bool done = false;
+  HRESULT outcome = E_FAIL;
+  ComPtr<Made> made;
+};
+
+// Starts such a call (`start` gets the completion handler of interface `Done`)
+// and waits for its end, pumping the thread's messages. nullptr when the program
+// was asked to end meanwhile. The state is shared with the handler, which may
+// still be called after a wait that gave up.
+template <typename Done, typename Made, typename Start>
+std::shared_ptr<Completion<Made>> awaitCompletion(Start&& start) {
+  auto state = std::make_shared<Completion<Made>>();
+  const HRESULT started = start(handler<Done, HRESULT, Made*>([state](HRESULT result, Made* made) {
+                                  state->outcome = result;
+                                  if (SUCCEEDED(result)) state->made = made;
+                                  state->done = true;
+                                  return S_OK;
+                                }).Get());
+  if (FAILED(started)) {
+    state->outcome = started;
+    state->done = true;
+  }
+  if (!pumpUntil(state->done)) return nullptr;
+  return state;
 }
 
 std::string hresultText(HRESULT result) {
@@ -280,19 +314,20 @@ bool WebView2View::configure(const ViewOptions& options, std::string& error) {
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             LPWSTR raw = nullptr;
             const std::string uri = SUCCEEDED(args->get_Uri(&raw)) ? takeString(raw) : std::string();
-            if (!isAllowedNavigationOn(kWindowsOrigin, uri)) {
-              args->put_Cancel(TRUE);
-            } else if (events_.navigationStarting) {
-              events_.navigationStarting();
-            }
+            if (!events_.navigation || !events_.navigation(NavigationKind::Load, uri)) args->put_Cancel(TRUE);
             return S_OK;
           })
           .Get(),
       &token);
   view_->add_NewWindowRequested(
       handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            args->put_Handled(TRUE);  // no window opens
+          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+            LPWSTR raw = nullptr;
+            const std::string uri = SUCCEEDED(args->get_Uri(&raw)) ? takeString(raw) : std::string();
+            if (events_.navigation) events_.navigation(NavigationKind::NewWindow, uri);
+            // Handled without a new view: no window opens, whatever was decided
+            // (as WebKit opens none without a handler that makes one).
+            args->put_Handled(TRUE);
             return S_OK;
           })
           .Get(),
@@ -389,7 +424,10 @@ HRESULT WebView2View::onDownload(ICoreWebView2DownloadStartingEventArgs* args) {
     if (SUCCEEDED(dialog->GetOptions(&flags))) dialog->SetOptions(flags | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
     ComPtr<IShellItem> item;
     LPWSTR path = nullptr;
-    if (SUCCEEDED(dialog->Show(parent_)) && SUCCEEDED(dialog->GetResult(&item)) &&
+    openSaveDialog = dialog.Get();
+    const HRESULT shown = dialog->Show(parent_);
+    openSaveDialog = nullptr;
+    if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&item)) &&
         SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
       args->put_ResultFilePath(path);
       CoTaskMemFree(path);
@@ -431,30 +469,17 @@ class WebView2Engine final : public WebEngine {
     }
     CoTaskMemFree(found);
 
-    bool done = false;
-    HRESULT outcome = E_FAIL;
-    ComPtr<ICoreWebView2Environment>* slot = &environment_;
-    const HRESULT started =
-        create(nullptr, userDataFolder.c_str(), nullptr,
-               handler<EnvironmentDone, HRESULT, ICoreWebView2Environment*>([&done, &outcome, slot](
-                                                                                HRESULT result,
-                                                                                ICoreWebView2Environment* environment) {
-                 outcome = result;
-                 if (SUCCEEDED(result)) *slot = environment;
-                 done = true;
-                 return S_OK;
-               }).Get());
-    if (FAILED(started)) {
-      outcome = started;
-      done = true;
-    }
-    if (!pumpUntil(done)) {
+    const auto made = awaitCompletion<EnvironmentDone, ICoreWebView2Environment>(
+        [&](EnvironmentDone* done) { return create(nullptr, userDataFolder.c_str(), nullptr, done); });
+    if (!made) {
       error = "the program was ended while the web engine started";
       return EngineStart::Failed;
     }
-    if (FAILED(outcome) || !environment_) {
-      error = "the web engine could not be started (" + hresultText(outcome) + ")";
-      return outcome == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? EngineStart::RuntimeMissing : EngineStart::Failed;
+    environment_ = made->made;
+    if (FAILED(made->outcome) || !environment_) {
+      error = "the web engine could not be started (" + hresultText(made->outcome) + ")";
+      return made->outcome == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? EngineStart::RuntimeMissing
+                                                                       : EngineStart::Failed;
     }
     return EngineStart::Ok;
   }
@@ -465,27 +490,13 @@ class WebView2Engine final : public WebEngine {
       error = "the web engine is not running";
       return nullptr;
     }
-    bool done = false;
-    HRESULT outcome = E_FAIL;
-    ComPtr<ICoreWebView2Controller> controller;
-    ComPtr<ICoreWebView2Controller>* slot = &controller;
-    const HRESULT started = environment_->CreateCoreWebView2Controller(
-        parent,
-        handler<ControllerDone, HRESULT, ICoreWebView2Controller*>([&done, &outcome, slot](
-                                                                       HRESULT result, ICoreWebView2Controller* made) {
-          outcome = result;
-          if (SUCCEEDED(result)) *slot = made;
-          done = true;
-          return S_OK;
-        }).Get());
-    if (FAILED(started)) {
-      outcome = started;
-      done = true;
-    }
-    if (!pumpUntil(done) || FAILED(outcome) || !controller) {
-      error = "the web view could not be created (" + hresultText(outcome) + ")";
+    const auto created = awaitCompletion<ControllerDone, ICoreWebView2Controller>(
+        [&](ControllerDone* done) { return environment_->CreateCoreWebView2Controller(parent, done); });
+    if (!created || FAILED(created->outcome) || !created->made) {
+      error = "the web view could not be created (" + hresultText(created ? created->outcome : E_ABORT) + ")";
       return nullptr;
     }
+    const ComPtr<ICoreWebView2Controller> controller = created->made;
     ComPtr<ICoreWebView2> view;
     if (FAILED(controller->get_CoreWebView2(&view)) || !view) {
       error = "the web view has no page";
@@ -499,7 +510,9 @@ class WebView2Engine final : public WebEngine {
     return made;
   }
 
-  unsigned shutdownGraceMs() const override { return 1000; }
+  void cancelModalDialogs() override {
+    if (openSaveDialog) openSaveDialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
+  }
 
  private:
   PostToMain post_;

@@ -77,7 +77,7 @@ LRESULT CALLBACK Win32Platform::messageProc(HWND window, UINT message, WPARAM wP
     }
     case WM_TIMER:
       KillTimer(window, wParam);
-      if (wParam == kQuitTimer) PostQuitMessage(self->exitStatus_);
+      if (wParam == kQuitTimer) PostQuitMessage(self->end_.status());
       if (wParam == kReloadMainTimer) self->reloadView(false);
       if (wParam == kReloadOverlayTimer) self->reloadView(true);
       return 0;
@@ -121,14 +121,37 @@ void Win32Platform::runTask(std::function<void()> fn) { pool_.post(std::move(fn)
 // ---- the end ---------------------------------------------------------------------
 
 void Win32Platform::quit(int status) {
-  if (quitting_.exchange(true)) return;
-  exitStatus_ = status;
-  if (mainWindow_) ShowWindow(mainWindow_, SW_HIDE);
-  if (overlay_) overlay_->hide();
-  const unsigned grace = engine_ ? engine_->shutdownGraceMs() : 0;
-  // The loop ends a moment later, so that the engine writes out what the page
-  // stored just before.
-  if (grace == 0 || !messageWindow_ || !SetTimer(messageWindow_, kQuitTimer, grace, nullptr)) PostQuitMessage(status);
+  struct Steps : EndSteps {
+    Win32Platform& platform;
+    explicit Steps(Win32Platform& p) : platform(p) {}
+    // An open save dialog is cancelled (and its download with it).
+    void cancelModalDialogs() override {
+      if (platform.engine_) platform.engine_->cancelModalDialogs();
+    }
+    bool windowsExist() override { return platform.mainWindow_ || platform.overlay_; }
+    void closeOverlay() override { platform.closeOverlay(); }
+    void hideMainWindow() override { platform.hideMainWindow(); }
+    void endEventLoopAfter(std::chrono::milliseconds delay) override {
+      const HWND timerWindow = platform.messageWindow_;
+      if (delay.count() <= 0 || !timerWindow ||
+          !SetTimer(timerWindow, kQuitTimer, static_cast<UINT>(delay.count()), nullptr)) {
+        PostQuitMessage(platform.end_.status());
+      }
+    }
+  } steps(*this);
+  end_.quit(status, steps);
+}
+
+void Win32Platform::endAfterEventLoop() {
+  struct Steps : AfterLoopSteps {
+    Win32Platform& platform;
+    explicit Steps(Win32Platform& p) : platform(p) {}
+    void postBehindReceivedSaves(std::function<void()> marker) override {
+      platform.saveIntake_->post(std::move(marker));
+    }
+    void destroyWindows() override { platform.destroyWindows(); }
+  } steps(*this);
+  finishAfterEventLoop(steps, saveIntake_ ? durable_ : nullptr);
 }
 
 void Win32Platform::destroyWindows() {
@@ -151,29 +174,6 @@ void Win32Platform::attachDurable(DurableKeeper* keeper) {
 
 void Win32Platform::runDurableWrite(std::function<void()> task) { durableWriter_->post(std::move(task)); }
 
-void Win32Platform::finishDurableWrites(unsigned timeoutMs) {
-  if (!durable_ || !saveIntake_) return;
-  // The saves still waiting on the intake are handed to the keeper first.
-  struct Marker {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool reached = false;
-  };
-  auto marker = std::make_shared<Marker>();
-  saveIntake_->post([marker] {
-    std::lock_guard lock(marker->mutex);
-    marker->reached = true;
-    marker->done.notify_all();
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  {
-    std::unique_lock lock(marker->mutex);
-    marker->done.wait_until(lock, deadline, [&] { return marker->reached; });
-  }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  durable_->waitIdle(left.count() > 0 ? left : std::chrono::milliseconds(0));
-}
-
 // ---- the web engine and the bridge ---------------------------------------------------
 
 EngineStart Win32Platform::startEngine(const std::wstring& userDataFolder, std::string& error) {
@@ -184,14 +184,19 @@ WebViewEvents Win32Platform::eventsFor(bool overlay) {
   WebViewEvents events;
   events.request = [this, overlay](std::uint64_t id, std::string body) { onPageRequest(overlay, id, std::move(body)); };
   events.processFailed = [this, overlay] { onViewFailed(overlay); };
-  if (!overlay) {
-    // A (re)load of the main page gets the newest durable copy, not the one of
-    // the program's start.
-    events.navigationStarting = [this] {
-      if (durable_ && mainView_) mainView_->setDurableScript(durable_->startScript());
-    };
-  }
+  events.navigation = [this, overlay](NavigationKind kind, const std::string& uri) {
+    return onNavigation(overlay, kind, uri);
+  };
   return events;
+}
+
+bool Win32Platform::onNavigation(bool overlay, NavigationKind kind, const std::string& uri) {
+  const NavigationDecision decision =
+      decideNavigation(kWindowsOrigin, uri, kind, overlay ? PageView::Overlay : PageView::Main);
+  // A (re)load of the main page gets the newest durable copy, not the one of the
+  // program's start.
+  if (decision.refreshDurableScript && durable_ && mainView_) mainView_->setDurableScript(durable_->startScript());
+  return decision.allow;
 }
 
 void Win32Platform::settleOn(bool overlay, std::uint64_t id, bool ok, const std::string& text) {

@@ -21,6 +21,7 @@
 #include "page_views.h"
 #include "platform.h"
 #include "platform/win32/hotkey.h"
+#include "shutdown.h"
 #include "tray.h"
 #include "web_engine.h"
 #include "worker_pool.h"
@@ -60,14 +61,14 @@ class Win32Platform final : public Platform {
   // A request of a page: routed to the Shell, answered through the view.
   void onPageRequest(bool overlay, std::uint64_t id, std::string body);
 
-  bool ending() const { return quitting_.load(); }
-  int exitStatus() const { return exitStatus_; }
+  bool ending() const { return end_.ending(); }
+  int exitStatus() const { return end_.status(); }
   // The loop has ended: refuses new jobs and destroys the ones never run.
   void stopQueue();
-  // Waits (at most `timeoutMs`) for the saves received to reach the disk.
-  void finishDurableWrites(unsigned timeoutMs);
+  // Once the loop has ended: the saves received reach the disk, then the
+  // windows go (finishAfterEventLoop).
+  void endAfterEventLoop();
   void runDurableWrite(std::function<void()> task);
-  void destroyWindows();
 
   // Platform
   bool postToMain(std::function<void()> fn) override;
@@ -106,6 +107,8 @@ class Win32Platform final : public Platform {
   void reloadView(bool overlay);
   WebViewEvents eventsFor(bool overlay);
   void settleOn(bool overlay, std::uint64_t id, bool ok, const std::string& text);
+  bool onNavigation(bool overlay, NavigationKind kind, const std::string& uri);
+  void destroyWindows();
 
   HINSTANCE instance_;
   std::unique_ptr<WebEngine> engine_;
@@ -130,8 +133,7 @@ class Win32Platform final : public Platform {
   std::mutex queueMutex_;
   std::deque<std::function<void()>> queue_;
   bool accepting_ = true;  // guarded by queueMutex_
-  std::atomic<bool> quitting_{false};
-  int exitStatus_ = 0;
+  ProgramEnd end_;
 
   WorkerPool pool_{2};
   std::unique_ptr<WorkerPool> saveIntake_;

@@ -315,6 +315,56 @@ TEST_F(TestableProgram, OverlayWindowHasItsStylesAndItsPageIsRefused) {
   EXPECT_EQ(refused.value("settled", true), false) << refused.dump();
 }
 
+// The engine asks the program before every navigation: only the program's own
+// origin (and its blob: downloads) is followed, a new window never opens a page
+// elsewhere, and a load of the main page gets the newest durable copy.
+TEST_F(TestableProgram, NavigationFollowsOnlyTheOriginAndAMainLoadTakesTheNewestCopy) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  const std::string text = R"({"characters":[],"n":7})";
+  const json saved = pageRequest(pipe, "main", "save_document", {{"text", text}, {"save", 7}});
+  ASSERT_EQ(saved.value("settled", false), true) << saved.dump();
+  ASSERT_TRUE(waitFor([&] { return readFile(dataFile(L"document.json")) == std::optional<std::string>(text); }));
+  ASSERT_EQ(seam(pipe, {{"op", "view"}, {"window", "main"}}).value("durable", "").find(json(text).dump()),
+            std::string::npos)
+      << "the copy of the program's start already held the save";
+
+  const std::string origin(kWindowsOrigin);
+  struct Row {
+    const char* window;
+    std::string url;
+    const char* kind;
+    bool allowed;
+  } rows[] = {
+      {"main", "https://example.com/", "load", false},
+      {"main", "qorvane://app/index.html", "load", false},
+      {"main", "http://app.qorvane.example/index.html", "load", false},
+      {"overlay", "file:///C:/windows/win.ini", "load", false},
+      {"main", "https://example.com/", "new-window", false},
+      {"main", "blob:" + origin + "5f1c", "new-window", true},
+      {"overlay", origin + "index.html", "load", true},
+      {"main", origin + "index.html?again", "load", true},
+  };
+  ASSERT_TRUE(pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}}).value("settled", false));
+  ASSERT_NE(program.waitWindow(L"QorvaneOverlay"), nullptr);
+  bool mainLoaded = false;
+  for (const Row& r : rows) {
+    const json before = seam(pipe, {{"op", "view"}, {"window", r.window}});
+    const json answer = seam(pipe, {{"op", "navigate"}, {"window", r.window}, {"url", r.url}, {"kind", r.kind}});
+    ASSERT_TRUE(answer.value("ok", false)) << r.url << " -> " << answer.dump();
+    EXPECT_EQ(answer.value("allowed", !r.allowed), r.allowed) << r.window << " " << r.kind << " " << r.url;
+    const json after = seam(pipe, {{"op", "view"}, {"window", r.window}});
+    const bool loads = r.allowed && std::string(r.kind) == "load";
+    EXPECT_EQ(after.value("url", ""), loads ? r.url : before.value("url", "")) << r.url;
+    // Only a load of the main page makes its start-up script afresh.
+    mainLoaded = mainLoaded || (loads && std::string(r.window) == "main");
+    const std::string script = seam(pipe, {{"op", "view"}, {"window", "main"}}).value("durable", "");
+    EXPECT_EQ(script.find(json(text).dump()) != std::string::npos, mainLoaded) << r.window << " " << r.url;
+  }
+  EXPECT_TRUE(mainLoaded);
+  EXPECT_EQ(seam(pipe, {{"op", "view"}, {"window", "overlay"}}).value("durable", ""), "");
+}
+
 TEST_F(TestableProgram, MalformedPageRequestsAreAnsweredWithAnError) {
   Program program(exe, folder.path(), pipe);
   ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
