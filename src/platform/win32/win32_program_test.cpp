@@ -208,6 +208,10 @@ class TestableProgram : public ::testing::Test {
   TempFolder folder;
   std::wstring pipe = L"qorvane-seam-" + std::to_wstring(GetCurrentProcessId());
   std::wstring dataFile(const std::wstring& name) const { return folder.path() + L"\\qorvane\\" + name; }
+  // The window appears a moment before its view is made.
+  bool waitView(const std::string& window) {
+    return waitFor([&] { return seam(pipe, {{"op", "view"}, {"window", window}}).value("exists", false); });
+  }
 };
 
 TEST_F(TestableProgram, MainWindowAppearsWithItsTitleAndSize) {
@@ -321,6 +325,7 @@ TEST_F(TestableProgram, OverlayWindowHasItsStylesAndItsPageIsRefused) {
 TEST_F(TestableProgram, NavigationFollowsOnlyTheOriginAndAMainLoadTakesTheNewestCopy) {
   Program program(exe, folder.path(), pipe);
   ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  ASSERT_TRUE(waitView("main"));
   const std::string text = R"({"characters":[],"n":7})";
   const json saved = pageRequest(pipe, "main", "save_document", {{"text", text}, {"save", 7}});
   ASSERT_EQ(saved.value("settled", false), true) << saved.dump();
@@ -347,6 +352,7 @@ TEST_F(TestableProgram, NavigationFollowsOnlyTheOriginAndAMainLoadTakesTheNewest
   };
   ASSERT_TRUE(pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}}).value("settled", false));
   ASSERT_NE(program.waitWindow(L"QorvaneOverlay"), nullptr);
+  ASSERT_TRUE(waitView("overlay"));
   bool mainLoaded = false;
   for (const Row& r : rows) {
     const json before = seam(pipe, {{"op", "view"}, {"window", r.window}});
