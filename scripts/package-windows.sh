@@ -54,9 +54,10 @@ files=(Qorvane.exe)
   done
 } >"$WORK/files.nsh"
 
-# The installer's icon, from the program's icon image.
-convert "$ROOT/packaging/com.qet.homework-48.png" -define icon:auto-resize=48,32,16 "$WORK/qorvane.ico" ||
-  fail "making the installer's icon failed"
+# The installer's icon: the program's own, as the Windows build drew it.
+icon=$ROOT/build/windows/src/platform/win32/qorvane.ico
+[ -f "$icon" ] || fail "no $icon (build the program with \`make windows\`)"
+cp "$icon" "$WORK/qorvane.ico"
 
 setup=$OUT/$product-Setup-$version.exe
 rm -f "$setup"

@@ -75,7 +75,7 @@ struct Program : StartupSteps {
   HANDLE instanceMutex = nullptr;
   DataFolderLock dataLock;
   HANDLE dataLockHandle = INVALID_HANDLE_VALUE;  // held for the life of the process
-  HICON icon = nullptr;
+  win32::ProgramIcons icons;
   std::string engineError;
 
   bool createWebContext(std::string& error) override {
@@ -89,14 +89,14 @@ struct Program : StartupSteps {
     MessageBoxW(nullptr, text.c_str(), widen(kProductName).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     return false;
   }
-  bool createMainWindow(std::string& error) override { return platform->createMainWindow(icon, error); }
+  bool createMainWindow(std::string& error) override { return platform->createMainWindow(icons, error); }
   bool createTray(std::string& error) override {
     Shell* owner = shell.get();
     win32::Tray::Handlers handlers;
     handlers.onEvent = [owner](TrayEvent event) { owner->onTrayEvent(event); };
     handlers.onMenu = [owner](TrayMenuId id) { owner->onTrayMenu(id); };
     handlers.onBalloonClick = [owner] { owner->onReminderActivated(); };
-    tray = win32::Tray::create(icon, std::move(handlers), error);
+    tray = win32::Tray::create(icons.compact, std::move(handlers), error);
     if (!tray) return false;
     platform->attachTray(tray.get());
     return true;
@@ -272,7 +272,7 @@ int runDesktopApplication(int, char**) {
   static Program* const program = new Program();
   program->args = commandLineArguments();
   if (wantsSelfCheck(program->args)) return win32::runSelfCheck(makeEngine);
-  program->icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  program->icons = win32::loadProgramIcons(GetModuleHandleW(nullptr));
   int runStatus = 0;
   // The running instance answers kInstanceEndingStatus while it is ending, and a
   // launch that finds the data folder held answers itself kDataBusyStatus: wait

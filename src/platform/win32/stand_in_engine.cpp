@@ -7,7 +7,10 @@
 //       {"ok": true, "settled": true|false, "value": <answer text>}
 //   {"op": "view", "window": "main"|"overlay"}
 //       {"ok": true, "exists": bool, "url": <last address>, "scripts": [<start scripts>],
-//        "durable": <durable copy script>, "visible": bool, "ran": [<scripts run in the page>]}
+//        "durable": <durable copy script>, "visible": bool, "ran": [<scripts run in the page>],
+//        "icons": {"large": bool, "small": bool, "stock": bool}}
+//       icons: whether the class of the view's window has a large and a small
+//       icon, and whether the large one is the system's stock application icon
 //   {"op": "navigate", "window": "main"|"overlay", "url": <address>, "kind": "load"|"new-window"}
 //       the page goes to the address (or asks for a new window there), as a
 //       link would take it; {"ok": true, "allowed": bool}
@@ -43,7 +46,7 @@ class StandInEngine;
 
 class StandInView final : public WebView {
  public:
-  StandInView(StandInEngine& engine, bool overlay, ViewOptions options, WebViewEvents events);
+  StandInView(StandInEngine& engine, HWND parent, bool overlay, ViewOptions options, WebViewEvents events);
   ~StandInView() override;
 
   void navigate(const std::string& url) override {
@@ -94,8 +97,9 @@ class StandInView final : public WebView {
   }
   json describe() {
     std::lock_guard lock(mutex_);
-    return {{"ok", true},          {"exists", true},      {"url", url_},         {"scripts", options_.startScripts},
-            {"durable", durable_}, {"visible", visible_}, {"overlay", overlay_}, {"ran", ran_}};
+    return {{"ok", true},           {"exists", true},      {"url", url_},         {"scripts", options_.startScripts},
+            {"durable", durable_},  {"visible", visible_}, {"overlay", overlay_}, {"ran", ran_},
+            {"icons", classIcons()}};
   }
   // Seam side: the view is asked to go to `url`; waits for the program's decision.
   json navigateTo(const PostToMain& post, NavigationKind kind, const std::string& url) {
@@ -122,7 +126,16 @@ class StandInView final : public WebView {
   }
 
  private:
+  json classIcons() const {
+    const auto large = GetClassLongPtrW(parent_, GCLP_HICON);
+    const auto compact = GetClassLongPtrW(parent_, GCLP_HICONSM);
+    const auto stock = reinterpret_cast<LONG_PTR>(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));  // IDI_APPLICATION
+    return {
+        {"large", large != 0}, {"small", compact != 0}, {"stock", large != 0 && static_cast<LONG_PTR>(large) == stock}};
+  }
+
   StandInEngine& engine_;
+  HWND parent_;
   bool overlay_;
   ViewOptions options_;
   WebViewEvents events_;
@@ -149,8 +162,9 @@ class StandInEngine final : public WebEngine {
     }
     return EngineStart::Ok;
   }
-  std::unique_ptr<WebView> createView(HWND, const ViewOptions& options, WebViewEvents events, std::string&) override {
-    return std::make_unique<StandInView>(*this, options.overlay, options, std::move(events));
+  std::unique_ptr<WebView> createView(HWND parent, const ViewOptions& options, WebViewEvents events,
+                                      std::string&) override {
+    return std::make_unique<StandInView>(*this, parent, options.overlay, options, std::move(events));
   }
   void cancelModalDialogs() override {}
 
@@ -229,8 +243,8 @@ class StandInEngine final : public WebEngine {
   StandInView* overlay_ = nullptr;
 };
 
-StandInView::StandInView(StandInEngine& engine, bool overlay, ViewOptions options, WebViewEvents events)
-    : engine_(engine), overlay_(overlay), options_(std::move(options)), events_(std::move(events)) {
+StandInView::StandInView(StandInEngine& engine, HWND parent, bool overlay, ViewOptions options, WebViewEvents events)
+    : engine_(engine), parent_(parent), overlay_(overlay), options_(std::move(options)), events_(std::move(events)) {
   engine_.attach(overlay_, this);
 }
 

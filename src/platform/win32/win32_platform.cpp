@@ -6,6 +6,7 @@
 #include "app_info.h"
 #include "autostart.h"
 #include "commands.h"
+#include "resources.h"
 #include "shell.h"
 #include "web_rules.h"
 #include "wide_text.h"
@@ -254,13 +255,22 @@ void Win32Platform::reloadView(bool overlay) {
 
 // ---- the main window ----------------------------------------------------------------
 
-bool Win32Platform::createMainWindow(HICON icon, std::string& error) {
+ProgramIcons loadProgramIcons(HINSTANCE instance) {
+  const auto load = [instance](int width, int height) {
+    return static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_QORVANE), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+  };
+  return {load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)),
+          load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON))};
+}
+
+bool Win32Platform::createMainWindow(const ProgramIcons& icons, std::string& error) {
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
   type.lpfnWndProc = mainProc;
   type.hInstance = instance_;
-  type.hIcon = icon;
-  type.hIconSm = icon;
+  type.hIcon = icons.large;
+  type.hIconSm = icons.compact;
   type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   type.hbrBackground = backgroundBrush();
   type.lpszClassName = kMainClass;

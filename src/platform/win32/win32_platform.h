@@ -32,6 +32,15 @@ class Shell;
 
 namespace qorvane::win32 {
 
+// The program's icon (IDI_QORVANE) at the two sizes the system shows: the
+// window's and the taskbar's, and the small one of the caption and the tray.
+// Null where the resource is missing (the system's icon is used then).
+struct ProgramIcons {
+  HICON large = nullptr;
+  HICON compact = nullptr;
+};
+ProgramIcons loadProgramIcons(HINSTANCE instance);
+
 class Win32Platform final : public Platform {
  public:
   Win32Platform(HINSTANCE instance, std::unique_ptr<WebEngine> engine, bool developerTools);
@@ -51,7 +60,7 @@ class Win32Platform final : public Platform {
   void startHidden() { startHidden_ = true; }
 
   EngineStart startEngine(const std::wstring& userDataFolder, std::string& error);
-  bool createMainWindow(HICON icon, std::string& error);
+  bool createMainWindow(const ProgramIcons& icons, std::string& error);
   void attachCloseHandler() { closeHandled_ = true; }
   HWND mainWindow() const { return mainWindow_; }
   HWND overlayWindow() const { return overlay_ ? overlay_->handle() : nullptr; }

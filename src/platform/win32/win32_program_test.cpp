@@ -381,6 +381,31 @@ TEST_F(TestableProgram, MalformedPageRequestsAreAnsweredWithAnError) {
   EXPECT_TRUE(program.running());
 }
 
+// The program's own icon: in both programs' files, where Explorer, the taskbar
+// and the installer find it, and on the main window's class, large and small.
+TEST(ProgramFiles, CarryTheProgramsIcon) {
+  for (const char* exe : {QORVANE_TESTABLE_EXE, QORVANE_RELEASE_EXE}) {
+    const std::wstring path = windowsPath(exe);
+    EXPECT_GE(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0), 1u) << exe;
+    HICON large = nullptr;
+    HICON compact = nullptr;
+    EXPECT_GE(ExtractIconExW(path.c_str(), 0, &large, &compact, 1), 1u) << exe;
+    EXPECT_NE(large, nullptr) << exe;
+    EXPECT_NE(compact, nullptr) << exe;
+    if (large) DestroyIcon(large);
+    if (compact) DestroyIcon(compact);
+  }
+}
+
+TEST_F(TestableProgram, MainWindowClassHasTheProgramsIconNotTheSystems) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  ASSERT_TRUE(waitView("main"));
+  const json view = seam(pipe, {{"op", "view"}, {"window", "main"}});
+  ASSERT_TRUE(view.contains("icons")) << view.dump();
+  EXPECT_EQ(view["icons"], (json{{"large", true}, {"small", true}, {"stock", false}})) << view.dump();
+}
+
 // The release program where no WebView2 Runtime is installed: a message box
 // says what is missing and where to get it, and the status is 101.
 TEST(ReleaseProgram, WithoutTheRuntimeShowsTheMessageAndExitsWith101) {
