@@ -4,7 +4,7 @@
 // on xfwm4 with its own compositor: the widget is seen at its place over the
 // full-screen window, a click there reaches that window, and the keyboard focus
 // stays with it, whichever of the two came first.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, type Started, waitFor } from './harness';
 import { compareShots, grown, panelBox, screenshot } from './screen';
 
@@ -53,8 +53,16 @@ describe.each(WINDOW_MANAGERS)('on $wm', ({ start }) => {
     await program.requestClose(); // to the tray
     await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
   });
-  afterAll(async () => {
+  // Each case starts from no game and no overlay, whatever the case before it left.
+  afterEach(async () => {
     await game?.kill();
+    game = undefined;
+    if (program?.running) {
+      await overlayOn(false);
+      await waitFor('the overlay to hide', async () => (await program.window('overlay'))?.visible !== true);
+    }
+  });
+  afterAll(async () => {
     await program?.stop();
     await desktop?.close();
   });
@@ -99,7 +107,5 @@ describe.each(WINDOW_MANAGERS)('on $wm', ({ start }) => {
     expect(seen.outsideCount).toBeGreaterThan(10_000);
     expect(seen.outsideDiffer).toBe(0);
     expect(seen.insideDiffer).toBeGreaterThan(seen.insideCount / 2);
-    await game!.kill();
-    game = undefined;
   });
 });
