@@ -2,7 +2,8 @@
 // Wine's prefix and home are build/wine-desktop (made once, kept); each test file
 // starts a wineserver of its own on its own X display and ends it in close().
 // The probe (tests/win32/units_probe.cpp) drives the backend's Win32 units one
-// request at a time over its standard input and output.
+// request at a time over its standard input and output; it also starts the
+// testable program (TestableProgram) and carries requests to its test seam.
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,6 +13,7 @@ const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 export const WINDOWS_BUILD = join(ROOT, 'build/windows');
 export const PROBE = join(WINDOWS_BUILD, 'tests/win32/win32_units_probe.exe');
 export const HOLD_KEY = join(WINDOWS_BUILD, 'tests/win32/win32_hold_key.exe');
+export const TESTABLE = join(WINDOWS_BUILD, 'bin/Qorvane-testable.exe');
 const WINE_DIR = join(ROOT, 'build/wine-desktop');
 
 /** The path of a file as Wine's programs see it (drive Z: is the root). */
@@ -80,7 +82,7 @@ export class Wine {
   }
 }
 
-type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
 /** The units probe: requests answered by id, events collected in order. */
 export class Probe {
@@ -184,5 +186,97 @@ export class ProbeSession {
     await this.probe?.stop();
     await this.wine?.close();
     await this.desktop.close();
+  }
+}
+
+export interface WindowRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+/** A top-level window of the program as the probe reads it through Win32. */
+export interface WindowInfo {
+  found: boolean;
+  visible?: boolean;
+  exStyle?: number;
+  rect?: WindowRect;
+}
+/** What the stand-in engine tells of one of the program's views. */
+export interface ViewInfo {
+  ok: boolean;
+  exists: boolean;
+  url?: string;
+  scripts?: string[];
+  durable?: string;
+  visible?: boolean;
+  /** The scripts the program ran in the page, in order. */
+  ran?: string[];
+}
+
+let pipes = 0;
+
+/**
+ * The testable Windows program (its stand-in engine and test seam), started by
+ * the probe with a data folder (LOCALAPPDATA) and a seam pipe of its own; the
+ * probe ends it when it ends.
+ */
+export class TestableProgram {
+  private constructor(
+    readonly probe: Probe,
+    readonly pipe: string,
+  ) {}
+
+  static async start(probe: Probe, dataFolder: string, args: string[] = []): Promise<TestableProgram> {
+    if (!existsSync(TESTABLE)) throw new Error(`${TESTABLE} is missing: run scripts/windows-core.sh (make test-windows)`);
+    mkdirSync(dataFolder, { recursive: true });
+    const pipe = `qorvane-e2e-${process.pid}-${++pipes}`;
+    await probe.request('start-program', windowsPath(TESTABLE), windowsPath(dataFolder), pipe, ...args);
+    const program = new TestableProgram(probe, pipe);
+    await waitFor(
+      "the program's seam",
+      () =>
+        program.view().then(
+          (v) => v.exists,
+          () => false,
+        ),
+      60_000,
+    );
+    return program;
+  }
+
+  /** One request to the seam, answered with its JSON. */
+  seam<T>(request: Record<string, Json>): Promise<T> {
+    return this.probe.request<T>('seam', this.pipe, JSON.stringify(request));
+  }
+
+  /** A command of the page of `window`; resolves with its parsed answer, rejects with its error. */
+  async page<T = Json>(name: string, args: Record<string, Json> = {}, window: 'main' | 'overlay' = 'main'): Promise<T> {
+    const answer = await this.seam<{ ok: boolean; settled?: boolean; value?: string }>({
+      op: 'page',
+      window,
+      body: JSON.stringify({ name, args }),
+    });
+    if (!answer.ok || !answer.settled) throw new Error(`${name} was refused: ${JSON.stringify(answer)}`);
+    return JSON.parse(answer.value ?? 'null') as T;
+  }
+
+  view(window: 'main' | 'overlay' = 'main'): Promise<ViewInfo> {
+    return this.seam<ViewInfo>({ op: 'view', window });
+  }
+
+  /** The program's top-level window of `className`. */
+  window(className: string): Promise<WindowInfo> {
+    return this.probe.request<WindowInfo>('window', className);
+  }
+
+  /** The exit status once the program has ended, null while it still runs after `timeoutMs`. */
+  exit(timeoutMs = 20_000): Promise<number | null> {
+    return this.probe.request<number | null>('program-exit', String(timeoutMs));
+  }
+
+  /** Ends the program if it still runs. */
+  stop(): Promise<boolean> {
+    return this.probe.request<boolean>('stop-program');
   }
 }

@@ -7,6 +7,8 @@
 // and answers each with "<id> <TAB> ok|error <TAB> <JSON>". What happens
 // meanwhile (a tray click, a menu choice, the overlay key, a display change, a
 // click on the stand-in game window) is written as "event <TAB> <name> [<TAB> …]".
+// A few requests reach a running program instead: its windows by class, its
+// tray icon's events, and the testable program's seam.
 #include <windows.h>
 
 #include <atomic>
@@ -113,6 +115,7 @@ class Probe {
     return window_ != nullptr;
   }
   HWND window() const { return window_->handle(); }
+  void stopProgram() { endProgram(); }
 
   // Requests that must not wait for the main thread (it may sit in a menu's loop).
   static bool answerOffMain(const std::vector<std::string>& fields) {
@@ -201,8 +204,11 @@ class Probe {
       return removed;
     }
     if (request == "icon-event") {
-      // An event of the icon as the taskbar sends it, for those Wine never sends.
-      if (!tray_) throw std::runtime_error("no tray");
+      // An event of the icon as the taskbar sends it, for those Wine never sends:
+      // to the probe's own tray, or with "program" to the running program's.
+      const bool toProgram = args.size() > 1 && args[1] == "program";
+      const HWND target = toProgram ? otherWindow(nullptr, L"QorvaneTray") : tray_ ? tray_->window() : nullptr;
+      if (!target) throw std::runtime_error("no tray");
       const std::string& name = arg(args, 0);
       WORD code = 0;
       if (name == "balloon-click") code = NIN_BALLOONUSERCLICK;
@@ -212,9 +218,89 @@ class Probe {
       else if (name == "mouse-move") code = WM_MOUSEMOVE;
       else if (name == "left-double") code = WM_LBUTTONDBLCLK;
       else throw std::runtime_error("unknown icon event " + name);
-      SendMessageW(tray_->window(), win32::Tray::kCallbackMessage, MAKEWPARAM(16, 16),
-                   MAKELPARAM(code, win32::Tray::kIconId));
+      SendMessageW(target, win32::Tray::kCallbackMessage, MAKEWPARAM(16, 16), MAKELPARAM(code, win32::Tray::kIconId));
       return true;
+    }
+    if (request == "window") {
+      // A top-level window of another process, by class.
+      const HWND found = otherWindow(nullptr, win32::widen(arg(args, 0)));
+      if (!found) return {{"found", false}};
+      RECT rect{};
+      GetWindowRect(found, &rect);
+      return {{"found", true},
+              {"visible", IsWindowVisible(found) != FALSE},
+              {"exStyle", static_cast<std::uint64_t>(GetWindowLongPtrW(found, GWL_EXSTYLE))},
+              {"rect", rectJson(rect)}};
+    }
+    if (request == "menu-window") {
+      // The open popup menu of another process: only its window can be read
+      // (its menu's items belong to that process).
+      const HWND menu = otherWindow(nullptr, L"#32768");
+      if (!menu || !IsWindowVisible(menu)) throw std::runtime_error("no menu is open");
+      RECT rect{};
+      GetWindowRect(menu, &rect);
+      return rectJson(rect);
+    }
+    if (request == "close") {
+      const HWND found = otherWindow(nullptr, win32::widen(arg(args, 0)));
+      if (!found) throw std::runtime_error("no such window");
+      return PostMessageW(found, WM_CLOSE, 0, 0) != FALSE;
+    }
+    if (request == "start-program") {
+      // A program of the project with its own LOCALAPPDATA and seam pipe (""
+      // for none), the rest of the arguments on its command line.
+      if (program_.hProcess) throw std::runtime_error("a program is running");
+      const std::wstring exe = win32::widen(arg(args, 0));
+      std::wstring block;
+      wchar_t* env = GetEnvironmentStringsW();
+      for (const wchar_t* entry = env; *entry; entry += wcslen(entry) + 1) {
+        const std::wstring line(entry);
+        if (line.rfind(L"LOCALAPPDATA=", 0) == 0 || line.rfind(L"QORVANE_TEST_PIPE=", 0) == 0) continue;
+        block += line + L'\0';
+      }
+      FreeEnvironmentStringsW(env);
+      block += L"LOCALAPPDATA=" + win32::widen(arg(args, 1)) + L'\0';
+      if (!arg(args, 2).empty()) block += L"QORVANE_TEST_PIPE=" + win32::widen(args[2]) + L'\0';
+      block += L'\0';
+      std::wstring command = L"\"" + exe + L"\"";
+      for (std::size_t i = 3; i < args.size(); ++i) command += L" " + win32::widen(args[i]);
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          block.data(), nullptr, &startup, &program_)) {
+        program_ = {};
+        throw std::runtime_error("the program could not be started (" + std::to_string(GetLastError()) + ")");
+      }
+      return program_.dwProcessId;
+    }
+    if (request == "program-exit") {
+      // The started program's exit status, or null while it still runs after the
+      // given milliseconds.
+      if (!program_.hProcess) throw std::runtime_error("no program was started");
+      if (WaitForSingleObject(program_.hProcess, static_cast<DWORD>(std::stoul(arg(args, 0)))) != WAIT_OBJECT_0) {
+        return nullptr;
+      }
+      DWORD status = 0;
+      GetExitCodeProcess(program_.hProcess, &status);
+      endProgram();
+      return status;
+    }
+    if (request == "stop-program") {
+      endProgram();
+      return true;
+    }
+    if (request == "seam") {
+      // One request to a testable program's seam (its pipe's name, the request's JSON).
+      const std::wstring pipe = L"\\\\.\\pipe\\" + win32::widen(arg(args, 0));
+      const std::string text = arg(args, 1);
+      std::string answer(1 << 20, '\0');
+      DWORD got = 0;
+      if (!CallNamedPipeW(pipe.c_str(), const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), answer.data(),
+                          static_cast<DWORD>(answer.size()), &got, 2000)) {
+        throw std::runtime_error("the seam did not answer (" + std::to_string(GetLastError()) + ")");
+      }
+      answer.resize(got);
+      return json::parse(answer);
     }
     if (request == "balloon") {
       if (!balloon_) throw std::runtime_error("no tray");
@@ -300,6 +386,18 @@ class Probe {
     throw std::runtime_error("unknown request " + request);
   }
 
+  // The first window of class `className` under `parent` (nullptr: the
+  // desktop's top-level windows) that belongs to another process.
+  static HWND otherWindow(HWND parent, const std::wstring& className) {
+    for (HWND window = FindWindowExW(parent, nullptr, className.c_str(), nullptr); window;
+         window = FindWindowExW(parent, window, className.c_str(), nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner != GetCurrentProcessId()) return window;
+    }
+    return nullptr;
+  }
+
   static json monitorsJson() {
     const auto entries = win32::enumerateMonitors();
     if (!entries) throw std::runtime_error("the monitors could not be listed");
@@ -344,6 +442,19 @@ class Probe {
     return {{"xid", reinterpret_cast<std::uintptr_t>(GetPropW(game_, L"__wine_x11_whole_window"))}};
   }
 
+  // A started program still running is ended: nothing outlives a test.
+  void endProgram() {
+    if (!program_.hProcess) return;
+    if (WaitForSingleObject(program_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(program_.hProcess, 1);
+      WaitForSingleObject(program_.hProcess, 5000);
+    }
+    CloseHandle(program_.hThread);
+    CloseHandle(program_.hProcess);
+    program_ = {};
+  }
+
+  PROCESS_INFORMATION program_{};
   std::unique_ptr<win32::HiddenWindow> window_;
   std::unique_ptr<win32::Tray> tray_;
   std::unique_ptr<win32::ReminderBalloon> balloon_;
@@ -389,6 +500,8 @@ int main() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  // The reader may still wait on input: end without joining it.
+  // The reader may still wait on input: end without joining it (the program the
+  // probe started ends first).
+  probe.stopProgram();
   ExitProcess(0);
 }
