@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { options } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Character } from '../model';
@@ -379,6 +379,121 @@ describe('MainScreen and the desktop shell', () => {
     expect(setOverlayHotkey.mock.calls.at(-1)).toEqual(['']);
     expect(setOverlayHotkey).toHaveBeenCalledTimes(3);
   }, 30_000);
+
+  describe('with the overlay settings open', () => {
+    /**
+     * A shell holding the overlay key whose state is `key.now` (the answer to a request
+     * to hold one too); the overlay status questions wait until the test answers them.
+     */
+    function shellWithStatus() {
+      const key = { now: 'taken' as 'taken' | 'ok' };
+      const questions: ((compositor: boolean) => void)[] = [];
+      const setOverlayHotkey = vi.fn(() => Promise.resolve({ status: key.now }));
+      const getOverlayStatus = vi.fn(
+        () => new Promise((resolve) => questions.push((compositor) => resolve({ compositor, hotkey: key.now, xwayland: false }))),
+      );
+      (window as unknown as { desktop: unknown }).desktop = {
+        isDesktop: true,
+        setTrayEnabled: () => Promise.resolve(null),
+        setOverlayEnabled: () => Promise.resolve(null),
+        setOverlayDisplay: () => Promise.resolve(null),
+        getDisplays: () => Promise.resolve([]),
+        setOverlayHotkey,
+        getOverlayStatus,
+      };
+      return { key, questions, setOverlayHotkey, getOverlayStatus };
+    }
+    /** Moves the fake clock on, letting the shell's answers reach the page on the way. */
+    const wait = (ms: number) =>
+      act(async () => {
+        await vi.advanceTimersByTimeAsync(ms);
+      });
+    const answerOldest = (s: { questions: ((compositor: boolean) => void)[] }) =>
+      act(async () => {
+        s.questions.shift()!(true);
+        await vi.advanceTimersByTimeAsync(0);
+      });
+    const notice = () => document.querySelector('[data-notice="hotkey-taken"]')?.textContent ?? null;
+    const keyMessage = () => document.querySelector('.hotkey-message')?.textContent ?? null;
+    const openOverlaySettings = () => {
+      fireEvent.click(button('설정'));
+      fireEvent.click(button('오버레이 설정'));
+    };
+
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    });
+
+    it('a key another program lets go shows free without reopening, in the dialog and the notice, and taken again when it is taken', async () => {
+      const s = shellWithStatus();
+      seed({ characters: [char(1)], settings: { overlayEnabled: true } });
+      render(<MainScreen />);
+      await wait(0);
+      expect(notice()).toBe(NOTICE_TEXTS.hotkeyTaken('Ctrl+Shift+F10'));
+      expect(s.getOverlayStatus).not.toHaveBeenCalled(); // asked only while the overlay settings are open
+
+      openOverlaySettings();
+      expect(s.getOverlayStatus).toHaveBeenCalledTimes(1);
+      await answerOldest(s);
+      expect(keyMessage()).toBe(HOTKEY_MESSAGES.taken);
+
+      s.key.now = 'ok'; // the other program quit; the shell's next try takes the key
+      await wait(3000);
+      expect(s.getOverlayStatus).toHaveBeenCalledTimes(2);
+      await answerOldest(s);
+      expect(keyMessage()).toBeNull();
+      expect(notice()).toBeNull();
+
+      s.key.now = 'taken';
+      await wait(3000);
+      await answerOldest(s);
+      expect(keyMessage()).toBe(HOTKEY_MESSAGES.taken);
+      expect(notice()).toBe(NOTICE_TEXTS.hotkeyTaken('Ctrl+Shift+F10'));
+
+      // Closed, the settings ask no more.
+      const overlayDialog = screen.getByRole('dialog', { name: '🖥 오버레이 설정' });
+      fireEvent.click(within(overlayDialog).getByRole('button', { name: '닫기' }));
+      expect(screen.queryByRole('dialog', { name: '🖥 오버레이 설정' })).toBeNull();
+      await wait(3000 * 3);
+      expect(s.getOverlayStatus).toHaveBeenCalledTimes(3);
+      expect(s.setOverlayHotkey).toHaveBeenCalledTimes(1);
+    }, 30_000);
+
+    it('an answer to a question asked before the key was changed does not speak for the new key', async () => {
+      const s = shellWithStatus();
+      seed({ characters: [char(1)], settings: { overlayEnabled: true } });
+      render(<MainScreen />);
+      await wait(0);
+      openOverlaySettings();
+      expect(s.getOverlayStatus).toHaveBeenCalledTimes(1);
+      expect(keyMessage()).toBe(HOTKEY_MESSAGES.taken);
+
+      // A new key, free, whose answer is slow; the question asked before the change is
+      // answered first, about the old key.
+      let answerHold = () => {};
+      s.setOverlayHotkey.mockImplementationOnce(() => new Promise((resolve) => (answerHold = () => resolve({ status: 'ok' }))));
+      const combo = document.querySelector<HTMLButtonElement>('.hotkey-combo')!;
+      fireEvent.click(combo);
+      fireEvent.keyDown(combo, { code: 'KeyK', key: 'k', ctrlKey: true, altKey: true });
+      await wait(0);
+      expect(s.setOverlayHotkey.mock.calls.at(-1)).toEqual(['Ctrl+Alt+K']);
+      await answerOldest(s);
+      expect(keyMessage()).toBeNull();
+      expect(notice()).toBeNull();
+      await act(async () => {
+        answerHold();
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(keyMessage()).toBeNull();
+
+      // A question asked after the change speaks for the new key.
+      s.key.now = 'taken';
+      await wait(3000);
+      expect(s.getOverlayStatus).toHaveBeenCalledTimes(2);
+      await answerOldest(s);
+      expect(keyMessage()).toBe(HOTKEY_MESSAGES.taken);
+    }, 30_000);
+  });
 });
 
 describe('MainScreen notices', () => {

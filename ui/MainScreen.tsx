@@ -76,7 +76,7 @@ export function MainScreen() {
   const [clock] = useState(() => new MinuteClock(document));
   useClockRedraw(clock, isWeekend);
 
-  const { heldHotkey, hotkeyStatus } = useDesktopSync(store, doc, () => {
+  const { heldHotkey, hotkeyStatus, askOverlayStatus } = useDesktopSync(store, doc, () => {
     setSettingsOpen(false);
     setCharDialog(null);
     setTab('undone');
@@ -186,6 +186,7 @@ export function MainScreen() {
         <SettingsDialog
           settings={settings}
           hotkeyStatus={hotkeyStatus}
+          askOverlayStatus={askOverlayStatus}
           onChange={(patch) => store.setSettings(patch)}
           onOverlayConfig={(patch) => store.setOverlayConfig(patch)}
           onResetAll={(type) => store.resetAll(type)}

@@ -8,6 +8,7 @@ import { AutostartSetting, ReminderSettings } from './ReminderSettings';
 import { SettingRow as Row } from './SettingRow';
 import { ToggleSwitch } from './ToggleSwitch';
 import { OverlaySettingsDialog } from './overlay/OverlaySettingsDialog';
+import type { AskOverlayStatus } from './overlay/overlayStatus';
 import './SettingsDialog.css';
 
 export interface SettingsDialogProps {
@@ -22,6 +23,8 @@ export interface SettingsDialogProps {
   onClose(): void;
   /** What the shell answered for the overlay key it was last asked to hold. */
   hotkeyStatus?: HotkeyStatus;
+  /** Asks the shell how the overlay stands, for the overlay settings while they are open. */
+  askOverlayStatus?: AskOverlayStatus;
 }
 
 const DESKTOP_ONLY = ' · 데스크톱 전용';
@@ -100,6 +103,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
             config={settings.overlay}
             overlayEnabled={settings.overlayEnabled === true}
             hotkeyStatus={props.hotkeyStatus}
+            askStatus={props.askOverlayStatus}
             onChange={props.onOverlayConfig}
             onClose={() => setOverlayOpen(false)}
           />

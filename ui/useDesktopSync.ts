@@ -2,11 +2,12 @@
 // acts on and the overlay key go out whenever they change, reminders go out after
 // each of the store's period checks, and a click on a reminder comes back as a
 // request to show the undone tab. Outside the shell every call is skipped.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { overlayHotkey, type HomeworkStore, type StateDocument } from '../model';
 import { desktopBridge } from './bridge';
 import { hostStorage } from './host';
 import { holdOverlayHotkey, syncShellSettings, type HotkeyStatus, type ShellSettings } from './main-bridge';
+import { askOverlayStatus, type AskOverlayStatus } from './overlay/overlayStatus';
 import { deliverDueReminders } from './reminders-runner';
 
 export interface DesktopSync {
@@ -14,6 +15,12 @@ export interface DesktopSync {
   heldHotkey: string;
   /** What the shell answered for it; undefined until it answers, or without a shell. */
   hotkeyStatus: HotkeyStatus | undefined;
+  /**
+   * Asks the shell how the overlay stands (the open overlay settings do, now and then);
+   * the key's state in the answer becomes `hotkeyStatus` unless the key was changed
+   * after the question went out.
+   */
+  askOverlayStatus: AskOverlayStatus;
 }
 
 export function useDesktopSync(store: HomeworkStore, doc: StateDocument, onOpenUndone: () => void): DesktopSync {
@@ -48,18 +55,33 @@ export function useDesktopSync(store: HomeworkStore, doc: StateDocument, onOpenU
     shellSent.current = shell;
   }, [shell.minimizeToTray, shell.overlayEnabled, shell.display]);
 
-  // The overlay key is held only while the overlay is on. Only the answer to the
-  // latest request counts: an older one arriving late is dropped.
+  // The overlay key is held only while the overlay is on. The shell answers in the
+  // order it is asked, so every question gets a number and the key's state shown is
+  // the one of the latest question answered; an answer to a question asked before
+  // the latest request to hold a key is about an older key and is dropped.
   const heldHotkey = settings?.overlayEnabled === true ? overlayHotkey(settings.overlay?.hotkey) : '';
   const [hotkeyStatus, setHotkeyStatus] = useState<HotkeyStatus | undefined>(undefined);
-  const asked = useRef(0);
+  const asked = useRef({ last: 0, hold: 0, shown: 0 });
+  const heard = (question: number, status: HotkeyStatus | undefined) => {
+    const q = asked.current;
+    if (question < q.hold || question <= q.shown) return;
+    q.shown = question;
+    setHotkeyStatus(status);
+  };
   useEffect(() => {
-    const request = ++asked.current;
+    const q = asked.current;
+    const question = ++q.last;
+    q.hold = question;
     setHotkeyStatus(undefined);
-    void holdOverlayHotkey(desktopBridge(), heldHotkey).then((status) => {
-      if (request === asked.current) setHotkeyStatus(status);
-    });
+    void holdOverlayHotkey(desktopBridge(), heldHotkey).then((status) => heard(question, status));
   }, [heldHotkey]);
 
-  return { heldHotkey, hotkeyStatus };
+  const askStatus = useCallback<AskOverlayStatus>(async () => {
+    const question = ++asked.current.last;
+    const status = await askOverlayStatus(desktopBridge());
+    if (status) heard(question, status.hotkey);
+    return status;
+  }, []);
+
+  return { heldHotkey, hotkeyStatus, askOverlayStatus: askStatus };
 }

@@ -17,6 +17,9 @@ export const HOTKEY_MESSAGES = {
   overlayOff: '게임 오버레이를 켜면 동작해요.',
 } as const;
 
+/** Shown beside the key when the program runs on XWayland, where the key is heard only in X11 windows. */
+export const XWAYLAND_NOTE = 'Wayland 세션에서는 게임 같은 X11 창에 포커스가 있을 때만 동작해요.';
+
 /** Why a combination the desktop itself uses cannot be the overlay key. */
 export const reservedMessage = (combo: string) => `${combo} 조합은 복사·붙여넣기·창 닫기처럼 모든 프로그램이 쓰는 키라서 고를 수 없어요.`;
 
@@ -27,12 +30,14 @@ export interface HotkeySettingProps {
   overlayEnabled: boolean;
   /** What the shell answered for the key it was last asked to hold. */
   shellStatus?: HotkeyStatus;
+  /** Whether the shell runs on XWayland. */
+  xwayland?: boolean;
   onChange(patch: Partial<OverlayConfig>): void;
 }
 
 type Refusal = { refused: 'form' | 'reserved'; combo?: string };
 
-export function HotkeySetting({ stored, overlayEnabled, shellStatus, onChange }: HotkeySettingProps) {
+export function HotkeySetting({ stored, overlayEnabled, shellStatus, xwayland, onChange }: HotkeySettingProps) {
   const bridge = desktopBridge();
   const usable = bridge?.isDesktop === true && typeof bridge.setOverlayHotkey === 'function';
   const combo = overlayHotkey(stored);
@@ -110,6 +115,11 @@ export function HotkeySetting({ stored, overlayEnabled, shellStatus, onChange }:
         </div>
       </div>
       <div class="ov-hint">오버레이 창을 숨기거나 다시 보여줘요 · 게임 포커스는 그대로</div>
+      {xwayland && (
+        <div class="ov-hint hotkey-xwayland" role="note">
+          {XWAYLAND_NOTE}
+        </div>
+      )}
       {message && (
         <div class={isError ? 'ov-hint hotkey-message error' : 'ov-hint hotkey-message'} role="status">
           {message}

@@ -6,6 +6,7 @@ import { Modal } from '../Modal';
 import { SettingRow } from '../SettingRow';
 import { ToggleSwitch } from '../ToggleSwitch';
 import { HotkeySetting } from './HotkeySetting';
+import { askOverlayStatus, useOverlayStatus, type AskOverlayStatus } from './overlayStatus';
 import './OverlaySettingsDialog.css';
 
 /** Preset colours offered for both the text colour and the number colour, in this order. */
@@ -22,6 +23,12 @@ export const PALETTE_NAMES: Readonly<Record<string, string>> = {
   '#000000': '검은색',
 };
 
+/** Shown while the shell says no compositor draws the screen. */
+export const NO_COMPOSITOR_NOTE = '컴포지터가 없어 위젯 영역만 표시돼요 · 화면 전체를 덮는 투명 오버레이에는 컴포지터가 필요해요.';
+
+/** Asks the shell of this window directly. */
+const askShell: AskOverlayStatus = () => askOverlayStatus(desktopBridge());
+
 const DEFAULT_TEXT_COLOR = '#e6e9ef';
 const DEFAULT_NUMBER_COLOR = '#e8b84b';
 
@@ -33,6 +40,13 @@ export interface OverlaySettingsDialogProps {
   overlayEnabled?: boolean;
   /** What the shell answered for the overlay key it was last asked to hold. */
   hotkeyStatus?: HotkeyStatus;
+  /**
+   * Asks the shell how the overlay stands, when the dialog opens and every few seconds
+   * while it is open. The caller that passes it keeps `hotkeyStatus` up to date from
+   * the answers; without it the dialog asks the shell itself and shows the key's
+   * state from its own answers.
+   */
+  askStatus?: AskOverlayStatus;
 }
 
 type Patch = Partial<OverlayConfig>;
@@ -166,9 +180,11 @@ const LAYOUTS: SegOption<'vertical' | 'horizontal'>[] = [
 ];
 
 /** Shapes the overlay widget: every control changes the stored configuration at once. */
-export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnabled, hotkeyStatus }: OverlaySettingsDialogProps) {
+export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnabled, hotkeyStatus, askStatus }: OverlaySettingsDialogProps) {
   const [displays, setDisplays] = useState<DisplayInfo[]>([]);
   const titleId = useId();
+  const status = useOverlayStatus(askStatus ?? askShell);
+  const shellStatus = askStatus ? hotkeyStatus : (status?.hotkey ?? hotkeyStatus);
 
   // Ask the shell for its monitors once per opening; a failure leaves the list empty.
   useEffect(() => {
@@ -219,6 +235,11 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
   return (
     <Modal narrow class="ov-settings" labelledBy={titleId} onClose={onClose}>
       <h2 id={titleId}>🖥 오버레이 설정</h2>
+      {status?.compositor === false && (
+        <p class="ov-hint ov-note" role="note">
+          {NO_COMPOSITOR_NOTE}
+        </p>
+      )}
 
       <div class="h3-row">
         <h3>표시 항목</h3>
@@ -343,7 +364,13 @@ export function OverlaySettingsDialog({ config, onChange, onClose, overlayEnable
       <Slider label={`가로 X ${textOf(config.posX)}%`} value={config.posX} min={0} max={100} step={1} onPick={(n) => set({ posX: n })} />
       <Slider label={`세로 Y ${textOf(config.posY)}%`} value={config.posY} min={0} max={100} step={1} onPick={(n) => set({ posY: n })} />
 
-      <HotkeySetting stored={config.hotkey} overlayEnabled={overlayEnabled === true} shellStatus={hotkeyStatus} onChange={onChange} />
+      <HotkeySetting
+        stored={config.hotkey}
+        overlayEnabled={overlayEnabled === true}
+        shellStatus={shellStatus}
+        xwayland={status?.xwayland === true}
+        onChange={onChange}
+      />
 
       <div class="actions">
         <button type="button" class="btn primary" onClick={() => onClose()}>
