@@ -58,7 +58,8 @@ describe('MainScreen without characters', () => {
     seed({ characters: [], globalEvents: [{ id: 'g', level: '', tradeable: 1000, bound: 0 }] });
     render(<MainScreen />);
     expect(screen.getByText('아직 등록된 캐릭터가 없어요.')).toBeTruthy();
-    expect(button('+ 첫 캐릭터 추가').className).toBe('btn primary lg');
+    const addFirst = button('+ 첫 캐릭터 추가') as HTMLButtonElement;
+    expect([addFirst.disabled, addFirst.type]).toEqual([false, 'button']);
     expect(button('✅ 일일 전체').getAttribute('title')).toBe('모든 캐릭터 일일 숙제(혼돈/가디언) 일괄 체크/해제');
     for (const sel of ['.progress-grid', '.gold-summary', '.global-box', '.card-grid']) {
       expect(document.querySelector(sel)).toBeNull();

@@ -120,7 +120,7 @@ describe('SettingsDialog rows', () => {
     const tray = switchOf('창 닫기 시 트레이로 최소화');
     const ov = switchOf('게임 오버레이');
     expect([tray.disabled, ov.disabled]).toEqual([disabled, disabled]);
-    expect([tray.classList.contains('on'), ov.classList.contains('on')]).toEqual([true, false]);
+    expect([tray.getAttribute('aria-checked'), ov.getAttribute('aria-checked')]).toEqual(['true', 'false']);
     fireEvent.click(tray);
     fireEvent.click(ov);
     expect(s.onChange.mock.calls).toEqual(disabled ? [] : [[{ minimizeToTray: false }], [{ overlayEnabled: true }]]);

@@ -17,7 +17,7 @@ export function ToggleSwitch({ on, disabled, onClick, title }: ToggleSwitchProps
       aria-checked={on}
       aria-label={title}
       title={title}
-      class={`switch${on ? ' on' : ''}`}
+      class="switch"
       disabled={disabled}
       onClick={() => {
         if (!disabled) onClick();

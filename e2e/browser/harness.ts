@@ -69,3 +69,22 @@ export async function screenshot(page: Page, name: string): Promise<string> {
   await page.screenshot({ path, fullPage: true });
   return path;
 }
+
+/**
+ * How the elements `selector` finds are laid out on the page, in document order:
+ * "column" when each begins below the one before, "row" when each begins to the right
+ * of the one before on the same band, "mixed" otherwise.
+ */
+export async function arrangement(page: Page, selector: string): Promise<'column' | 'row' | 'mixed'> {
+  const boxes = await page.locator(selector).evaluateAll((els) =>
+    els.map((e) => {
+      const r = e.getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };
+    }),
+  );
+  if (boxes.length < 2) throw new Error(`fewer than two elements for ${selector}`);
+  const pairs = boxes.slice(1).map((b, i) => [boxes[i], b] as const);
+  if (pairs.every(([a, b]) => b.top >= a.bottom - 0.5)) return 'column';
+  if (pairs.every(([a, b]) => b.left >= a.right - 0.5 && b.top < a.bottom && a.top < b.bottom)) return 'row';
+  return 'mixed';
+}

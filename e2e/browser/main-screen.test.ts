@@ -77,6 +77,13 @@ describe('main screen in the browser', () => {
     await page.goto(s.server.url);
     await page.waitForSelector('.empty-state');
     await screenshot(page, 'main-empty');
+    // The way to begin stands out: larger than the other buttons, in the gold of the main actions.
+    const addFirst = page.getByRole('button', { name: '+ 첫 캐릭터 추가' });
+    const dailyAll = page.getByRole('button', { name: '✅ 일일 전체' });
+    expect((await addFirst.boundingBox())!.height).toBeGreaterThan((await dailyAll.boundingBox())!.height);
+    const fill = (b: typeof addFirst) => b.evaluate((e) => getComputedStyle(e).backgroundImage);
+    expect(await fill(addFirst)).toContain('gradient');
+    expect(await fill(addFirst)).not.toBe(await fill(dailyAll));
     await page.click('text=+ 첫 캐릭터 추가');
     await page.selectOption('.level-row[data-level="1700"] select', '2');
     await page.selectOption('.level-row[data-level="1640"] select', '1');
@@ -94,16 +101,33 @@ describe('main screen in the browser', () => {
     await page.click('.edit-char .actions >> text=저장');
     const row = page.locator('.char-card').first().locator('[data-task-id="abyss-dungeon"]');
     expect(await row.locator('.cc-count').textContent()).toBe('0/14');
+    // Each state is told (pressed, half pressed, not) and drawn apart from the others:
+    // looked at at rest, with no transition under way, the pointer elsewhere and no focus.
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    const look = async () => {
+      await page.mouse.move(0, 0);
+      return row.evaluate((e) => {
+        (document.activeElement as HTMLElement | null)?.blur();
+        const c = getComputedStyle(e);
+        return `${c.backgroundColor} ${c.borderColor} ${c.color}`;
+      });
+    };
+    const untickedLook = await look();
+    expect(await row.getAttribute('aria-pressed')).toBe('false');
     for (let i = 1; i <= 13; i++) await row.click();
-    expect(await row.getAttribute('class')).toBe('cc-task partial');
+    expect(await row.getAttribute('aria-pressed')).toBe('mixed');
+    const partialLook = await look();
     expect(await row.locator('.cc-check').textContent()).toBe('13');
     expect(await row.locator('.cc-count').textContent()).toBe('13/14');
     await row.click();
-    expect(await row.getAttribute('class')).toBe('cc-task done');
+    expect(await row.getAttribute('aria-pressed')).toBe('true');
+    expect(new Set([untickedLook, partialLook, await look()]).size).toBe(3);
     expect(await row.locator('.cc-check').textContent()).toBe('✔');
     await screenshot(page, 'main-cards-progress');
     await row.click();
-    expect(await row.getAttribute('class')).toBe('cc-task');
+    expect(await row.getAttribute('aria-pressed')).toBe('false');
+    expect(await look()).toBe(untickedLook);
+    await page.emulateMedia({ reducedMotion: null });
     expect(await row.locator('.cc-count').textContent()).toBe('0/14');
     const doc = await storedDoc(page);
     expect(doc.progress[doc.characters[0].id]['abyss-dungeon']).toBeUndefined();

@@ -1,6 +1,6 @@
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openSession, screenshot, type Session } from './harness';
+import { arrangement, openSession, screenshot, type Session } from './harness';
 
 // The overlay settings dialog inside the main window, with a stand-in for the shell's
 // IPC object that reports two monitors: its controls change the stored configuration,
@@ -114,7 +114,6 @@ describe('overlay settings dialog in the browser', () => {
     const out = await overlay.evaluate(() => {
       const ov = document.querySelector('.ov') as HTMLElement;
       return {
-        stats: document.querySelector('.ov-stats')?.className,
         transform: ov.style.transform,
         bg: getComputedStyle(ov).backgroundColor,
         num: ov.style.getPropertyValue('--ov-num'),
@@ -122,12 +121,13 @@ describe('overlay settings dialog in the browser', () => {
       };
     });
     expect(out).toEqual({
-      stats: 'ov-stats horizontal',
       transform: 'translate(-10%, -4%) scale(1.5)',
       bg: 'rgba(42, 51, 68, 0.6)',
       num: '#7ee787',
       tw: '0.3px',
     });
+    // The figures side by side, as 가로 was picked.
+    expect(await arrangement(overlay, '.ov-stat')).toBe('row');
     await screenshot(overlay, 'overlay-from-settings');
     await overlay.close();
   });

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openSession, screenshot, type Session } from './harness';
+import { arrangement, openSession, screenshot, type Session } from './harness';
 
 // The overlay widget in Chromium: figures and ranking from a seeded document, a page
 // that paints nothing but the panel, the placement and scale geometry, and the two
@@ -72,19 +72,22 @@ describe('overlay view in the browser', () => {
   it('draws the figures and the ranking of a seeded document', async () => {
     await showOverlay(s, doc());
     const out = await s.page.evaluate(() => ({
-      panel: document.querySelector('.ov')?.className,
-      stats: Array.from(document.querySelectorAll('.ov-stat'), (e) => [e.className, e.textContent]),
-      raids: Array.from(document.querySelectorAll('.ov-raid'), (e) => Array.from(e.children, (c) => `${c.className}:${c.textContent}`)),
+      stats: Array.from(document.querySelectorAll('.ov-stat'), (e) => e.textContent),
+      raids: Array.from(document.querySelectorAll('.ov-raid'), (e) => Array.from(e.children, (c) => c.textContent)),
     }));
-    expect(out.panel).toBe('ov ov-col');
-    expect(out.stats).toEqual([
-      ['ov-stat ov-gold', '💸 못번 골드63,000 G'],
-      ['ov-stat ov-daily', '⚔️ 안 한 일일5개'],
-    ]);
+    expect(out.stats).toEqual(['💸 못번 골드63,000 G', '⚔️ 안 한 일일5개']);
+    // Each ranking row reads left to right: place, raid, character, gold.
     expect(out.raids).toEqual([
-      ['ov-rank:1', 'ov-rn:4막 노말', 'ov-rc:버서커', 'ov-rg:33,000'],
-      ['ov-rank:2', 'ov-rn:지평 1단', 'ov-rc:버서커', 'ov-rg:30,000'],
+      ['1', '4막 노말', '버서커', '33,000'],
+      ['2', '지평 1단', '버서커', '30,000'],
     ]);
+    for (const row of await s.page.locator('.ov-raid').all()) {
+      const xs = await row.locator(':scope > *').evaluateAll((cells) => cells.map((c) => c.getBoundingClientRect().left));
+      expect(xs).toEqual([...xs].sort((a, b) => a - b));
+    }
+    // In a column: the figures one below the other, the ranking below them.
+    expect(await arrangement(s.page, '.ov-stat')).toBe('column');
+    expect(await arrangement(s.page, '.ov-stats, .ov-raids-list')).toBe('column');
     await screenshot(s.page, 'overlay-default');
   });
 
@@ -135,7 +138,6 @@ describe('overlay view in the browser', () => {
         bg: getComputedStyle(ov).backgroundColor,
         shadow: getComputedStyle(ov).boxShadow,
         stats: Array.from(document.querySelectorAll('.ov-stat'), (e) => e.textContent),
-        row: ov.className,
         who: Array.from(document.querySelectorAll('.ov-rc'), (e) => e.textContent),
       };
     });
@@ -143,9 +145,10 @@ describe('overlay view in the browser', () => {
       bg: 'rgba(0, 0, 0, 0)',
       shadow: 'none',
       stats: ['63,000 G', '5개'],
-      row: 'ov ov-row',
       who: ['1700', '1700'],
     });
+    // In a row: the ranking beside the figures.
+    expect(await arrangement(s.page, '.ov-stats, .ov-raids-list')).toBe('row');
     await screenshot(s.page, 'overlay-plain-row');
   });
 

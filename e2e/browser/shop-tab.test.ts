@@ -87,7 +87,7 @@ describe('weekly exchange tab', () => {
 
     const box = page.locator('.shop-visibility');
     await box.getByRole('button', { name: '✔ 이벤트 상점', exact: true }).click();
-    expect(await box.getByRole('button', { name: '이벤트 상점', exact: true }).getAttribute('class')).toBe('chip');
+    expect(await box.getByRole('button', { name: '이벤트 상점', exact: true }).getAttribute('aria-pressed')).toBe('false');
     expect((await stored(page)).shopSections.find((x) => x.id === 'event')!.visible).toBe(false);
     // Still drawn while arranging, faded.
     expect(await page.locator(card('event')).evaluate((e) => getComputedStyle(e).opacity)).toBe('0.5');
@@ -174,7 +174,9 @@ describe('weekly exchange tab', () => {
 
     // Hide the weekly box entry.
     await estate.locator('.shop-edit-item', { hasText: '영지 활동 지원 상자' }).click();
-    expect(await estate.locator('.shop-edit-item', { hasText: '영지 활동 지원 상자' }).getAttribute('class')).toBe('shop-edit-item');
+    expect(
+      await estate.getByRole('button', { name: '영지 활동 지원 상자' }).and(estate.locator('[aria-pressed]')).getAttribute('aria-pressed'),
+    ).toBe('false');
     expect(await estate.locator('.shop-count').textContent()).toBe('1/5');
 
     // Delete the ticked coin entry: the entry and its tick go at once.

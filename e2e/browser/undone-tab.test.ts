@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { openSession, screenshot, type Session } from './harness';
 
 // The undone tab in the built interface, seeded with a stored document: the
@@ -126,8 +126,10 @@ describe('undone tab', () => {
     await page.getByRole('button', { name: '닫기', exact: true }).click();
     expect(await page.locator('.modal').count()).toBe(0);
     expect(await texts(page, '.undone-heading')).toEqual(['💰 안 한 주간 교환', '⚔️ 안 한 숙제']);
-    // The lost-gold box stays on top.
-    expect(await page.$eval('.undone-tab', (e) => e.firstElementChild!.className)).toBe('lost-gold');
+    // The lost-gold box stays on top, above both lists.
+    const top = async (el: Locator) => (await el.boundingBox())!.y;
+    const lostGold = await top(page.getByText('💸 안해서 못번 골드', { exact: true }));
+    for (const heading of await page.locator('.undone-heading').all()) expect(lostGold).toBeLessThan(await top(heading));
     const order = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)!).settings.undoneOrder, KEY);
     expect(order).toBe('shop');
     await screenshot(page, 'undone-shop-first');

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { OverlayConfig } from '../../model';
 import type { DesktopBridge, DisplayInfo } from '../bridge';
@@ -144,13 +144,13 @@ describe('OverlaySettingsDialog layout', () => {
     expect(head('골드 효율 TOP').querySelector('.namebtn.on')?.textContent).toBe('이름 ON');
     expect(marked(row('옆에 표기'))).toEqual(['캐릭명', '레벨*']);
     expect(marked(row('배경 모드'))).toEqual(['투명', '색상*']);
-    expect(['못번 골드', '안 한 일일', '안 한 레이드 수'].map((n) => row(n).querySelector('.switch')?.classList.contains('on'))).toEqual([
-      true,
-      true,
-      true,
-    ]);
+    expect(
+      ['못번 골드', '안 한 일일', '안 한 레이드 수'].map((n) => within(row(n)).getByRole('switch').getAttribute('aria-checked')),
+    ).toEqual(['true', 'true', 'true']);
     expect(row('노출 개수').querySelector('select')?.value).toBe('3');
-    expect(button(head('색상 / 굵기'), '기본').className).toBe('namebtn');
+    // 기본 is an action, never a choice that stays pressed.
+    const reset = within(head('색상 / 굵기')).getByRole('button', { name: '기본' });
+    expect(reset.hasAttribute('aria-pressed')).toBe(false);
   });
 
   it('leaves every segment unmarked for a value that matches none', () => {
@@ -315,7 +315,8 @@ describe('OverlaySettingsDialog controls', () => {
     clickBackdrop(document.querySelector('.modal-backdrop') as HTMLElement);
     expect(onClose).toHaveBeenCalledTimes(2);
     expect(onChange).not.toHaveBeenCalled();
-    expect(button(document.querySelector('.actions') as HTMLElement, '닫기').className).toBe('btn primary');
+    const close = screen.getByRole('button', { name: '닫기' }) as HTMLButtonElement;
+    expect([close.disabled, close.type]).toEqual([false, 'button']);
   });
 });
 

@@ -47,6 +47,18 @@ function panel(): HTMLElement {
   return el;
 }
 
+/**
+ * The arrangement an element is drawn in, from the marks its stylesheet lays it out by:
+ * the panel's direction, a list's direction and whether the ranking names the raids.
+ * Other classes it carries do not count.
+ */
+const LAYOUT_MARKS = ['ov-col', 'ov-row', 'vertical', 'horizontal', 'named', 'unnamed'];
+function layoutOf(selector: string): string[] {
+  const el = document.querySelector(selector);
+  if (!el) throw new Error(`no ${selector}`);
+  return LAYOUT_MARKS.filter((m) => el.classList.contains(m));
+}
+
 function stats() {
   return Array.from(document.querySelectorAll('.ov-stat'), (s) => ({
     kind: Array.from(s.classList).filter((c) => c !== 'ov-stat'),
@@ -79,13 +91,13 @@ describe('OverlayView drawing', () => {
     store(fixture());
     render(<OverlayView />);
     const ov = panel();
-    expect(Array.from(ov.classList)).toEqual(['ov', 'ov-col']);
-    expect(document.querySelector('.ov-stats')?.className).toBe('ov-stats vertical');
+    expect(layoutOf('.ov')).toEqual(['ov-col']);
+    expect(layoutOf('.ov-stats')).toEqual(['vertical']);
     expect(stats()).toEqual([
       { kind: ['ov-gold'], label: '💸 못번 골드', value: '63,000 G' },
       { kind: ['ov-daily'], label: '⚔️ 안 한 일일', value: '5개' },
     ]);
-    expect(document.querySelector('.ov-raids-list')?.className).toBe('ov-raids-list vertical named');
+    expect(layoutOf('.ov-raids-list')).toEqual(['vertical', 'named']);
     expect(ranking()).toEqual([
       { rank: '1', raid: '4막 노말', who: '버서커', gold: '33,000' },
       { rank: '2', raid: '지평 1단', who: '버서커', gold: '30,000' },
@@ -172,19 +184,14 @@ describe('OverlayView drawing', () => {
   });
 
   it.each([
-    { overlay: { layout: 'horizontal' }, panel: 'ov ov-col', stats: 'ov-stats horizontal', list: 'ov-raids-list vertical named' },
-    {
-      overlay: { raidsLayout: 'horizontal', raidsLabel: false },
-      panel: 'ov ov-row',
-      stats: 'ov-stats vertical',
-      list: 'ov-raids-list horizontal unnamed',
-    },
+    { overlay: { layout: 'horizontal' }, panel: ['ov-col'], stats: ['horizontal'], list: ['vertical', 'named'] },
+    { overlay: { raidsLayout: 'horizontal', raidsLabel: false }, panel: ['ov-row'], stats: ['vertical'], list: ['horizontal', 'unnamed'] },
   ])('layout marks for $overlay', ({ overlay, panel: p, stats: s, list }) => {
     store(fixture(overlay));
     render(<OverlayView />);
-    expect(panel().className).toBe(p);
-    expect(document.querySelector('.ov-stats')?.className).toBe(s);
-    expect(document.querySelector('.ov-raids-list')?.className).toBe(list);
+    expect(layoutOf('.ov')).toEqual(p);
+    expect(layoutOf('.ov-stats')).toEqual(s);
+    expect(layoutOf('.ov-raids-list')).toEqual(list);
   });
 
   it('sorts characters by order, so equal amounts rank in display order', () => {
@@ -287,7 +294,7 @@ describe('OverlayView with nothing readable stored', () => {
     if (stored !== undefined) store(stored);
     render(<OverlayView />);
     const ov = panel();
-    expect(ov.className).toBe('ov ov-col');
+    expect(layoutOf('.ov')).toEqual(['ov-col']);
     expect(ov.querySelector('.ov-stats')?.children).toHaveLength(0);
     expect(ov.querySelector('.ov-raids')).toBeNull();
     expect(ov.style.background).toBe('rgba(14, 17, 23, 0.82)');
