@@ -2,10 +2,11 @@
 // draw black: the overlay window then shows only the widget's box, and the
 // windows beneath stay visible everywhere else. With one, the window covers the
 // whole monitor as before. A compositor that starts or stops while the overlay
-// is on is followed.
+// is on is followed, and the overlay settings say when a compositor is missing.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, type Started, waitFor } from './harness';
 import { compareShots, grown, panelBox, type Rect, screenshot, type Shot, xWindowShape } from './screen';
+import { NO_COMPOSITOR_NOTE } from '../../ui/overlay/OverlaySettingsDialog';
 
 type Status = { compositor: boolean; hotkey: string; xwayland: boolean };
 
@@ -102,5 +103,43 @@ describe.each([
       return box && box.x < old.x ? box : undefined;
     });
     await shapeBecomes(moved);
+  });
+
+  it('the overlay settings say a compositor is needed only while none runs', async () => {
+    await program.tray('left-release');
+    await waitFor('the main window', async () => (await program.window('main'))?.visible);
+    // The page's questions to the shell are counted, so the note is looked at only
+    // once an answer has been drawn: the next question follows the drawing.
+    await program.eval(`
+      const bridge = window.desktop;
+      const ask = bridge.getOverlayStatus.bind(bridge);
+      window.__statusAsked = 0;
+      bridge.getOverlayStatus = () => { window.__statusAsked += 1; return ask(); };
+      document.querySelector('.gear').click();
+      await new Promise((r) => setTimeout(r, 0));
+      [...document.querySelectorAll('.settings-dialog .btn')].find((b) => b.textContent === '오버레이 설정').click();
+      return null;`);
+    const asked = () => program.eval<number>(`return window.__statusAsked;`);
+    const noteShown = () =>
+      program.eval<boolean>(
+        `return [...document.querySelectorAll('.ov-settings [role=note]')].some((n) => n.textContent === ${JSON.stringify(NO_COMPOSITOR_NOTE)});`,
+      );
+    /** Whether the note shows after the dialog has drawn an answer given from now on. */
+    const noteAfterNextAnswer = async () => {
+      const from = await asked();
+      await waitFor('a question answered and the next one asked', async () => (await asked()) >= from + 2);
+      return noteShown();
+    };
+    expect(await noteAfterNextAnswer()).toBe(!compositor);
+    if (compositor) return;
+    // A compositor started while the dialog is open takes the note away; stopped, it brings it back.
+    const xcompmgr = await desktop.spawnTool('xcompmgr', []);
+    try {
+      await waitFor('the note to go', async () => !(await noteShown()));
+      expect((await status()).compositor).toBe(true);
+    } finally {
+      await xcompmgr.kill();
+    }
+    await waitFor('the note to come back', noteShown);
   });
 });

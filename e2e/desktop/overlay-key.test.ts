@@ -1,7 +1,8 @@
 // The global overlay key (Ctrl+Shift+F10 unless changed): it hides and shows the
 // overlay window without taking the keyboard focus from the window that has it,
 // leaves the overlay setting on, and a combination another client holds gives
-// the dialog's message instead of a failure.
+// the dialog's message instead of a failure; once that client lets it go, the
+// open dialog sees the key taken up.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BUILD_DIR, Desktop, type Program, type Started, waitFor } from './harness';
@@ -102,5 +103,27 @@ describe('the overlay key', () => {
     await waitFor('the other program to answer', () => other.stdout.trim() !== '');
     expect(other.stdout.trim()).toBe('held');
     await other.kill();
+  });
+
+  it('a key the other program lets go is taken up while the dialog stays open, and the message goes', async () => {
+    const message = () => program.eval<string | null>(`return document.querySelector('.hotkey-message')?.textContent ?? null;`);
+    expect(await message()).toBe(HOTKEY_MESSAGES.taken);
+    await holder!.kill();
+    holder = undefined;
+    await waitFor('the message to go', async () => (await message()) === null, 20_000);
+    // The dialog was never closed, and the key is the program's own now.
+    expect(await program.eval<boolean>(`return !!document.querySelector('.ov-settings .hotkey-combo');`)).toBe(true);
+    expect((await program.call('get_overlay_status')).value).toMatchObject({ hotkey: 'ok' });
+    // Another program asking for it now finds it held (by this program).
+    const probe = await desktop.spawnTool(join(BUILD_DIR, 'hold_key'), ['F11', String(4 | 8)]);
+    await waitFor('the other program to answer', () => probe.stdout.trim() !== '');
+    expect(probe.stdout.trim()).toBe('taken');
+    await probe.kill();
+    // Held by another program again, the key shows as taken again without reopening.
+    await program.call('set_overlay_hotkey', { combo: '' });
+    holder = await desktop.spawnTool(join(BUILD_DIR, 'hold_key'), ['F11', String(4 | 8)]);
+    await waitFor('the other program to hold Ctrl+Alt+F11 again', () => holder!.stdout.includes('held'));
+    await program.call('set_overlay_hotkey', { combo: 'Ctrl+Alt+F11' });
+    await waitFor('the message again', async () => (await message()) === HOTKEY_MESSAGES.taken, 20_000);
   });
 });
