@@ -69,12 +69,21 @@ describe('weekly exchange tab', () => {
     const row = page.locator(card('estate')).locator('.shop-item.done');
     expect(await row.locator('.shop-item-value').textContent()).toBe('900');
 
-    // Tick the only entry of the event card: it turns complete.
-    await page
-      .locator(card('event'))
-      .getByRole('button', { name: /이벤트 상점 골드 교환 확인/ })
-      .click();
-    expect(await page.locator(card('event')).getAttribute('class')).toContain('complete');
+    // Tick the only entry of the event card: it turns complete, all ticked and framed apart
+    // (looked at with no transition under way).
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    const frame = async (id: string) => {
+      await page.mouse.move(0, 0);
+      return page.locator(card(id)).evaluate((e) => getComputedStyle(e).borderColor);
+    };
+    const open = await frame('event');
+    const entry = page.locator(card('event')).getByRole('button', { name: /이벤트 상점 골드 교환 확인/ });
+    await entry.click();
+    expect(await entry.getAttribute('aria-pressed')).toBe('true');
+    expect(await page.locator(card('event')).locator('.shop-count').textContent()).toBe('1/1');
+    expect(await frame('event')).not.toBe(open);
+    expect(await frame('estate')).toBe(open); // 1/6: not complete
+    await page.emulateMedia({ reducedMotion: null });
     await screenshot(page, 'shop-default');
   });
 
