@@ -42,7 +42,9 @@ using win32::Win32Platform;
 constexpr ULONG_PTR kHandOverTag = 0x51524F56;  // "QROV"
 // The answer carries the launch status plus this, so that 0 means "no answer".
 constexpr LRESULT kAnswerBase = 0x1000;
-constexpr UINT kHandOverTimeoutMs = 5000;
+// A first instance that is merely slow (a loaded machine, a busy start-up) still
+// answers; one that is hung is given up at once (SMTO_ABORTIFHUNG), not after this.
+constexpr UINT kHandOverTimeoutMs = 20000;
 
 std::wstring instanceKey() { return widen(kAppId); }
 

@@ -247,7 +247,7 @@ TEST_F(TestableProgram, CloseHidesToTheTrayAndASecondLaunchShowsItAndExitsWithZe
   // The later launch hands over (its own folder argument is ignored) and ends.
   Program second(exe, folder.path(), L"", L"--background");
   ASSERT_TRUE(second.started());
-  const auto status = second.waitExit(std::chrono::seconds(20));
+  const auto status = second.waitExit(std::chrono::seconds(40));
   ASSERT_TRUE(status.has_value()) << "the second launch kept running";
   EXPECT_EQ(*status, 0u);
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; })) << "the hand-over did not show the window";
