@@ -1,7 +1,8 @@
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openSession, type Session } from './harness';
+import { documentOf } from '../support/documents';
+import { openSession, openWithDocument, type Session } from './harness';
 
 // axe-core over every view, tab and dialog of the built interface: no serious or
 // critical violation. The only ones let through are the colour pairs of the product's
@@ -10,8 +11,6 @@ import { openSession, type Session } from './harness';
 // interface fault tests check that text.)
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-const KEY = 'qet-homework-v1';
-
 interface Exception {
   /** The rule let through, on exactly these elements. */
   rule: 'color-contrast';
@@ -192,32 +191,20 @@ async function expectClean(page: Page) {
   expect.soft(findings.filter((f) => f.exception === undefined)).toEqual([]);
 }
 
-const character = (id: string, name: string, order: number, extra: Record<string, unknown> = {}) => ({
-  id,
-  name,
-  server: '',
-  cls: '',
-  itemLevel: '1700',
-  enabled: ['chaos', 'guardian', 'milestone', 'abyss-dungeon', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'],
-  earnsGold: true,
-  visible: true,
-  collapsed: false,
-  order,
-  ...extra,
-});
+const ALL_TASKS = ['chaos', 'guardian', 'milestone', 'abyss-dungeon', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'];
 
-const DOC = {
+const DOC = documentOf({
   characters: [
-    character('a', '버서커', 0),
-    character('b', '바드', 1, { earnsGold: false, visible: false }),
-    character('c', '소서', 2, { collapsed: true, itemLevel: '' }),
+    { id: 'a', name: '버서커', enabled: ALL_TASKS },
+    { id: 'b', name: '바드', enabled: ALL_TASKS, earnsGold: false, visible: false },
+    { id: 'c', name: '소서', enabled: ALL_TASKS, collapsed: true, itemLevel: '' },
   ],
   progress: { a: { chaos: 1, 'abyss-dungeon': 3, 'raid:3막 하드': 1 }, b: { chaos: 1, guardian: 1 } },
   dailyContent: { 'chaos-gate': 1 },
   globalEvents: [{ id: 'g', level: '1700', tradeable: 1000, bound: 500 }],
   shop: { 'estate-box': true },
   settings: { charsPerRow: 3, overlay: { topCount: 3, showRaids: true } },
-};
+});
 
 describe('accessibility of every view', () => {
   let s: Session;
@@ -241,22 +228,21 @@ describe('accessibility of every view', () => {
       };
     });
     page = s.page;
-    await page.goto(s.server.url);
-    await page.waitForSelector('#root > *');
   });
   afterAll(async () => {
     await s?.close();
   });
 
+  /** Each view starts from the page loaded afresh on DOC. */
+  const withCharacters = () => openWithDocument(page, s.server.url, DOC, '.char-card');
+
   it('main screen without characters', async () => {
-    await page.waitForSelector('.empty-state');
+    await openWithDocument(page, s.server.url, null, '.empty-state');
     await expectClean(page);
   });
 
   it('main screen with characters, and in edit mode', async () => {
-    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, JSON.stringify(DOC)] as const);
-    await page.reload();
-    await page.waitForSelector('.char-card');
+    await withCharacters();
     await expectClean(page);
     await page.getByRole('button', { name: '✎ 편집' }).click();
     await page.locator('.gb-edit').click();
@@ -266,6 +252,7 @@ describe('accessibility of every view', () => {
   });
 
   it('add dialog', async () => {
+    await withCharacters();
     await page.getByRole('button', { name: '+ 캐릭터 추가' }).click();
     await page.waitForSelector('.add-chars');
     await page.locator('.level-row[data-level="1700"] select').selectOption('2');
@@ -275,6 +262,7 @@ describe('accessibility of every view', () => {
   });
 
   it('edit dialog, in bulk mode, with the target picker', async () => {
+    await withCharacters();
     await page.locator('.char-card[data-char-id="a"]').getByRole('button', { name: '숙제/레벨 편집' }).click();
     await page.waitForSelector('.edit-char');
     await expectClean(page);
@@ -290,6 +278,7 @@ describe('accessibility of every view', () => {
   });
 
   it('settings and the overlay settings above it', async () => {
+    await withCharacters();
     await page.getByRole('button', { name: '설정' }).click();
     await page.waitForSelector('.settings-dialog');
     await expectClean(page);
@@ -303,6 +292,7 @@ describe('accessibility of every view', () => {
   });
 
   it('exchange tab, its arrange panel and item editing', async () => {
+    await withCharacters();
     await page.getByRole('tab', { name: '💰 주간 교환' }).click();
     await page.waitForSelector('.shop-card');
     await expectClean(page);
@@ -317,12 +307,14 @@ describe('accessibility of every view', () => {
   });
 
   it('undone tab', async () => {
+    await withCharacters();
     await page.getByRole('tab', { name: '🚫 안함' }).click();
     await page.waitForSelector('.undone-tab');
     await expectClean(page);
   });
 
   it('overlay', async () => {
+    await withCharacters();
     const overlay = await s.context.newPage();
     try {
       await overlay.goto(`${s.server.url}#overlay`);

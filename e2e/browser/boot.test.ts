@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openSession, type Session } from './harness';
+import { failOnUncaughtPageErrors, openSession, type Session } from './harness';
 
 // The page boot outside the desktop shell: no bridge, and the mode follows the fragment.
 describe('page boot in an ordinary browser', () => {
@@ -65,5 +65,33 @@ describe('page boot in an ordinary browser', () => {
     expect(out.displays).toEqual([{ index: 0, label: '1920×1080 (주)' }]);
     expect(out.calls).toContainEqual(['get_displays', {}, undefined]);
     expect(out.calls).toContainEqual(['set_overlay_display', { index: 2 }, undefined]);
+  });
+
+  it('fails a test on an uncaught page error, unless the test takes it as expected', async () => {
+    await s.page.goto(s.server.url);
+    await s.page.waitForSelector('#root > *');
+    const provoke = (message: string) =>
+      s.page.evaluate((m) => {
+        setTimeout(() => {
+          throw new Error(m);
+        }, 0);
+      }, message);
+    const uncaughtNow = () => {
+      try {
+        failOnUncaughtPageErrors();
+        return '';
+      } catch (e) {
+        return String(e);
+      }
+    };
+    await provoke('left uncaught');
+    await expect.poll(uncaughtNow).toContain('Error: left uncaught');
+    expect(uncaughtNow()).toBe('');
+
+    await provoke('expected here');
+    const taken: string[] = [];
+    await expect.poll(() => taken.push(...s.expectPageErrors(/expected here/))).toBe(1);
+    expect(taken).toEqual([expect.stringContaining('Error: expected here')]);
+    expect(uncaughtNow()).toBe('');
   });
 });

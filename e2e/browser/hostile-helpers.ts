@@ -1,6 +1,8 @@
 // Checks shared by the hostile-input browser tests: the page still draws, no
-// script error escaped, and no built-in prototype was touched.
+// script error escaped (the harness fails a test on one), and no built-in
+// prototype was touched; and what Chromium does with each case.
 import type { Page } from 'playwright-core';
+import type { HostileCase } from '../hostile/corpus';
 import { character, KEY, SIDE_PREFIX } from '../support/documents';
 
 export { KEY, SIDE_PREFIX };
@@ -11,11 +13,12 @@ export const PREVIOUS = {
   progress: { keep: { chaos: 1 } },
 };
 
-/** Collects the page's uncaught errors from now on. */
-export function watchErrors(page: Page): string[] {
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  return errors;
+/** What Chromium does with `hostile`: its own expectation, or where that depends on the engine, Chromium's. */
+export function chromiumOutcome(hostile: HostileCase): { restore: 'accepted' | 'refused'; stored: 'read' | 'unreadable' | 'empty' } {
+  const restore = hostile.restore === 'either' ? hostile.inChromium?.restore : hostile.restore;
+  const stored = hostile.stored === 'either' ? hostile.inChromium?.stored : hostile.stored;
+  if (!restore || !stored) throw new Error(`${hostile.name}: its outcome depends on the engine, and it does not say what Chromium does`);
+  return { restore, stored };
 }
 
 export interface PageHealth {

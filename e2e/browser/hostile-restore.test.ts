@@ -10,13 +10,14 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { allCases, restoreText } from '../hostile/corpus';
 import { HomeworkStore, memoryStorage } from '../../model';
 import { openSession, type Session } from './harness';
-import { KEY, PREVIOUS, health, plant, pristinePrototypeKeys, storedText, watchErrors } from './hostile-helpers';
+import { chromiumOutcome, KEY, PREVIOUS, health, plant, pristinePrototypeKeys, storedText } from './hostile-helpers';
 
 const RESTORE_OK = '복원 완료! 데이터를 불러왔어요.';
 const RESTORE_FAILED = '복원 실패: 올바른 백업 파일이 아니에요.';
 
 const dir = mkdtempSync(join(tmpdir(), 'qorvane-hostile-restore-'));
-const cases = allCases(dir);
+// Each case with what Chromium does with it.
+const cases = allCases(dir).map((c) => ({ ...c, chromium: chromiumOutcome(c) }));
 
 /** The document the model makes of `text` when restored over PREVIOUS. */
 function modelOutcome(text: string): unknown {
@@ -41,12 +42,10 @@ function nextDialog(page: Page): Promise<string> {
 
 describe('restoring hostile backup files', () => {
   let s: Session;
-  let errors: string[];
   let prototypeKeys: string[];
 
   beforeAll(async () => {
     s = await openSession();
-    errors = watchErrors(s.page);
     await s.page.goto(s.server.url);
     prototypeKeys = await pristinePrototypeKeys(s.page);
   });
@@ -55,7 +54,7 @@ describe('restoring hostile backup files', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  it.each(cases)('$name is $restore', async (hostile) => {
+  it.each(cases)('$name is $chromium.restore', async (hostile) => {
     const { page } = s;
     await plant(page, JSON.stringify(PREVIOUS));
     await page.reload();
@@ -63,14 +62,13 @@ describe('restoring hostile backup files', () => {
     await page.getByRole('button', { name: '설정' }).click();
     await page.waitForSelector('.settings-dialog');
     const before = await storedText(page);
-    errors.length = 0;
 
     const told = nextDialog(page);
     await page.locator('.settings-dialog input[type="file"]').setInputFiles(hostile.path);
     const message = await told;
     expect([RESTORE_OK, RESTORE_FAILED]).toContain(message);
     const outcome = message === RESTORE_OK ? 'accepted' : 'refused';
-    if (hostile.restore !== 'either') expect(outcome).toBe(hostile.restore);
+    expect(outcome).toBe(hostile.chromium.restore);
 
     const after = await storedText(page);
     if (outcome === 'refused') {
@@ -105,6 +103,5 @@ describe('restoring hostile backup files', () => {
     expect(h.polluted).toEqual([undefined, undefined, undefined, undefined, undefined]);
     expect(h.prototypeKeys).toEqual(prototypeKeys);
     expect(h.injected).toEqual([undefined, 0]);
-    expect(errors).toEqual([]);
   });
 });

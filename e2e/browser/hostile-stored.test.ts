@@ -8,21 +8,20 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { allCases } from '../hostile/corpus';
 import { openSession, type Session } from './harness';
-import { health, KEY, plant, PREVIOUS, pristinePrototypeKeys, sideKeys, storedText, watchErrors } from './hostile-helpers';
+import { chromiumOutcome, health, KEY, plant, PREVIOUS, pristinePrototypeKeys, sideKeys, storedText } from './hostile-helpers';
 
 const dir = mkdtempSync(join(tmpdir(), 'qorvane-hostile-stored-'));
-const cases = allCases(dir);
+// Each case with what Chromium does with it.
+const cases = allCases(dir).map((c) => ({ ...c, chromium: chromiumOutcome(c) }));
 
 describe('hostile stored documents', () => {
   let s: Session;
-  let errors: string[];
   let prototypeKeys: string[];
   let overlayUrl: string;
   let mainUrl: string;
 
   beforeAll(async () => {
     s = await openSession();
-    errors = watchErrors(s.page);
     overlayUrl = `${s.server.url}#overlay`;
     // A query keeps the two addresses apart, so going from one to the other loads the page.
     mainUrl = `${s.server.url}?main`;
@@ -34,10 +33,9 @@ describe('hostile stored documents', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  it.each(cases.filter((c) => !c.big))('$name: the overlay draws it, the main page starts $stored', async (hostile) => {
+  it.each(cases.filter((c) => !c.big))('$name: the overlay draws it, the main page starts $chromium.stored', async (hostile) => {
     const { page } = s;
     const text = readFileSync(hostile.path, 'utf8');
-    errors.length = 0;
 
     // The overlay page never writes, so the text stays as planted while it reads it.
     await page.goto(overlayUrl);
@@ -45,7 +43,7 @@ describe('hostile stored documents', () => {
     await page.reload();
     await page.waitForSelector('.ov');
     // One more read, as on its two-second timer or a storage change.
-    await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'qet-homework-v1' })));
+    await page.evaluate((key) => window.dispatchEvent(new StorageEvent('storage', { key })), KEY);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
     expect(await page.locator('.ov').count()).toBe(1);
     expect(await storedText(page)).toBe(text);
@@ -54,7 +52,6 @@ describe('hostile stored documents', () => {
     expect(h.polluted).toEqual([undefined, undefined, undefined, undefined, undefined]);
     expect(h.prototypeKeys).toEqual(prototypeKeys);
     expect(h.injected).toEqual([undefined, 0]);
-    expect(errors).toEqual([]);
 
     // The main page starts on it.
     await page.goto(mainUrl);
@@ -62,7 +59,7 @@ describe('hostile stored documents', () => {
     const stored = await storedText(page);
     const aside = await sideKeys(page);
     const outcome = text === '' ? 'empty' : aside.length > 0 ? 'unreadable' : 'read';
-    if (hostile.stored !== 'either') expect(outcome).toBe(hostile.stored);
+    expect(outcome).toBe(hostile.chromium.stored);
     if (outcome === 'unreadable') {
       // Kept aside byte for byte, once.
       expect(aside.length).toBe(1);
@@ -81,7 +78,6 @@ describe('hostile stored documents', () => {
     expect(h.polluted).toEqual([undefined, undefined, undefined, undefined, undefined]);
     expect(h.prototypeKeys).toEqual(prototypeKeys);
     expect(h.injected).toEqual([undefined, 0]);
-    expect(errors).toEqual([]);
   });
 
   // A text beyond the browser's storage budget can never be stored: the write is
@@ -92,7 +88,6 @@ describe('hostile stored documents', () => {
       const { page } = s;
       const text = readFileSync(hostile.path, 'utf8');
       const previous = JSON.stringify(PREVIOUS);
-      errors.length = 0;
       await page.goto(overlayUrl);
       await plant(page, previous);
       const refused = await page.evaluate(
@@ -120,13 +115,11 @@ describe('hostile stored documents', () => {
       expect(await sideKeys(page)).toEqual([]);
       const h = await health(page);
       expect(h.prototypeKeys).toEqual(prototypeKeys);
-      expect(errors).toEqual([]);
     },
   );
 
   it('a stored text that is not JSON keeps the overlay panel up and empty until the main page mends it', async () => {
     const { page } = s;
-    errors.length = 0;
     await page.goto(overlayUrl);
     await plant(page, '{"characters": [');
     await page.reload();
@@ -142,7 +135,6 @@ describe('hostile stored documents', () => {
     } finally {
       await main.close();
     }
-    expect(errors).toEqual([]);
     expect(await storedText(page)).not.toBe('{"characters": [');
   });
 });

@@ -4,40 +4,22 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openSession, type Session } from './harness';
+import { documentOf } from '../support/documents';
+import { openSession, openWithDocument, storedDocument, type Session } from './harness';
 
 // Faults of the drawn interface that only a real browser shows: text selections
 // dragged out of a dialog, the tick's face, the chosen swatch's mark, the dark text of
 // a small primary button, the overlay page's first frame and the monitor chooser.
 
-const KEY = 'qet-homework-v1';
-
-const DOC = {
-  characters: [
-    {
-      id: 'a',
-      name: '버서커',
-      server: '',
-      cls: '',
-      itemLevel: '1700',
-      enabled: ['chaos', 'guardian'],
-      earnsGold: true,
-      visible: true,
-      collapsed: false,
-      order: 0,
-    },
-  ],
+const DOC = documentOf({
+  characters: [{ id: 'a', name: '버서커' }],
   progress: { a: { chaos: 1 } },
   shop: { 'estate-box': true },
   settings: { overlay: { display: 5 } },
-};
+});
 
-async function start(s: Session) {
-  await s.page.goto(s.server.url);
-  await s.page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, JSON.stringify(DOC)] as const);
-  await s.page.reload();
-  await s.page.waitForSelector('.char-card');
-}
+/** The main page loaded afresh on DOC: each test starts there. */
+const start = (s: Session) => openWithDocument(s.page, s.server.url, DOC, '.char-card');
 
 /** The faces Chromium drew the text of the first element matching `selector` with. */
 async function facesOf(page: Page, selector: string): Promise<string[]> {
@@ -78,7 +60,6 @@ describe('interface faults in the browser', () => {
         },
       };
     });
-    await start(s);
   });
   afterAll(async () => {
     await s?.close();
@@ -87,6 +68,7 @@ describe('interface faults in the browser', () => {
 
   it('a text selection dragged from a dialog onto its backdrop keeps the dialog; a click on the backdrop closes it', async () => {
     const { page } = s;
+    await start(s);
     await page.getByRole('button', { name: '+ 캐릭터 추가' }).click();
     const hint = await page.locator('.add-chars .hint').boundingBox();
     await page.mouse.move(hint!.x + 4, hint!.y + 6);
@@ -116,10 +98,14 @@ describe('interface faults in the browser', () => {
     {
       where: 'a shown card chip of the arrange panel',
       selector: '.shop-visibility .chip.on .tick',
-      open: (p: Page) => p.getByRole('button', { name: '🗂 카드 정렬·노출' }).click(),
+      open: async (p: Page) => {
+        await p.getByRole('tab', { name: '💰 주간 교환' }).click();
+        await p.getByRole('button', { name: '🗂 카드 정렬·노출' }).click();
+      },
     },
   ])('draws the tick of $where in a text face, not as a colour emoji', async ({ selector, open }) => {
     const { page } = s;
+    await start(s);
     await open(page);
     // A machine whose interface faces lack the tick and fall back on the emoji face.
     await page.evaluate(() => document.documentElement.style.setProperty('--font', "'Noto Sans CJK KR', 'Noto Color Emoji', sans-serif"));
@@ -135,7 +121,8 @@ describe('interface faults in the browser', () => {
 
   it('draws a small primary button in the dark primary text on its gold', async () => {
     const { page } = s;
-    await page.getByRole('button', { name: '정렬·노출 편집 완료' }).click();
+    await start(s);
+    await page.getByRole('tab', { name: '💰 주간 교환' }).click();
     await page.getByRole('button', { name: '✎ 항목 편집' }).first().click();
     const colours = await page.evaluate(() => {
       for (const a of document.getAnimations()) a.finish();
@@ -147,11 +134,11 @@ describe('interface faults in the browser', () => {
     });
     expect(colours.tinyPrimary).toBe('rgb(26, 18, 6)');
     expect(colours.add).toBe('rgb(26, 18, 6)');
-    await page.getByRole('tab', { name: '⚔️ 숙제' }).click();
   });
 
   it('marks every chosen swatch visibly, the one in the mark colour too', async () => {
     const { page } = s;
+    await start(s);
     await page.getByRole('button', { name: '설정' }).click();
     await page.getByRole('button', { name: '오버레이 설정' }).click();
     const swatches = page.locator('.ov-settings .setting-row', { hasText: '글자' }).first().locator('.swatch');
@@ -194,16 +181,16 @@ describe('interface faults in the browser', () => {
 
   it('shows no monitor for a stored one that is not listed, and lets the first be chosen', async () => {
     const { page } = s;
+    await start(s);
+    await page.getByRole('button', { name: '설정' }).click();
+    await page.getByRole('button', { name: '오버레이 설정' }).click();
     const chooser = page.locator('.ov-settings select[aria-label="모니터"]');
     await chooser.waitFor();
     expect(await chooser.evaluate((el: HTMLSelectElement) => [el.selectedIndex, el.value])).toEqual([-1, '']);
     await chooser.selectOption('0');
-    const stored = await page.evaluate((k) => JSON.parse(localStorage.getItem(k)!).settings.overlay.display, KEY);
-    expect(stored).toBe(0);
+    expect((await storedDocument<{ settings: { overlay: { display: number } } }>(page))?.settings.overlay.display).toBe(0);
     const calls = await page.evaluate(() => (window as unknown as { __calls: unknown[] }).__calls);
     expect(calls).toContainEqual(['set_overlay_display', { index: 0 }]);
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Escape');
   });
 
   it('the overlay page paints nothing before its script marks it', async () => {

@@ -1,29 +1,19 @@
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openSession, type Session } from './harness';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { documentOf } from '../support/documents';
+import { openSession, openWithDocument, type Session } from './harness';
 
 // The interface by keyboard alone, in Chromium: each dialog takes the focus when it
 // opens, Tab and Shift+Tab wrap inside it, Escape closes it and the focus goes back to
 // the control that opened it; the tab list answers the arrow keys; every control shows
 // a ring where the keyboard is.
 
-const KEY = 'qet-homework-v1';
-
-const DOC = {
-  characters: ['a', 'b'].map((id, order) => ({
-    id,
-    name: id === 'a' ? '버서커' : '바드',
-    server: '',
-    cls: '',
-    itemLevel: '1700',
-    enabled: ['chaos', 'guardian'],
-    earnsGold: true,
-    visible: true,
-    collapsed: false,
-    order,
-  })),
-  progress: {},
-};
+const DOC = documentOf({
+  characters: [
+    { id: 'a', name: '버서커' },
+    { id: 'b', name: '바드' },
+  ],
+});
 
 /** What has the focus: its accessible text, and whether it lies in the named dialog. */
 const focused = (page: Page) =>
@@ -66,11 +56,9 @@ describe('the interface by keyboard', () => {
   beforeAll(async () => {
     s = await openSession();
     page = s.page;
-    await page.goto(s.server.url);
-    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, JSON.stringify(DOC)] as const);
-    await page.reload();
-    await page.waitForSelector('.char-card');
   });
+  // Each test starts on the page loaded afresh, whatever the one before left open.
+  beforeEach(() => openWithDocument(page, s.server.url, DOC, '.char-card'));
   afterAll(async () => {
     await s?.close();
   });
@@ -189,6 +177,5 @@ describe('the interface by keyboard', () => {
         return { visible: el.matches(':focus-visible'), style: cs.outlineStyle, width: cs.outlineWidth, colour: cs.outlineColor };
       });
     expect(ring).toEqual({ visible: true, style: 'solid', width: '2px', colour: 'rgb(232, 184, 75)' });
-    for (let i = 0; i < 2 && (await page.locator('.modal').count()) > 0; i++) await page.keyboard.press('Escape');
   });
 });

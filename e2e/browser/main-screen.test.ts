@@ -1,36 +1,15 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { taskCatalog } from '../../model/catalog';
-import { openSession, screenshot, type Session } from './harness';
+import { character as fullCharacter, KEY, type CharacterSeed } from '../support/documents';
+import { openSession, screenshot, storedDocument, type Session } from './harness';
 
 // The homework tab in Chromium against the built interface: adding characters,
 // ticking tasks, gold earners, edit mode, global gold events, the weekend daily
 // content, and the layout breakpoints.
 
-const KEY = 'qet-homework-v1';
-
-interface SeedChar {
-  id: string;
-  name: string;
-  itemLevel: string;
-  enabled?: string[];
-  earnsGold?: boolean;
-  visible?: boolean;
-  collapsed?: boolean;
-  order: number;
-}
-
-function character(c: SeedChar) {
-  return {
-    server: '',
-    cls: '',
-    enabled: ['chaos', 'guardian', 'milestone', 'abyss-dungeon'],
-    earnsGold: true,
-    visible: true,
-    collapsed: false,
-    ...c,
-  };
-}
+/** A character with the daily tasks and the abyss dungeon enabled unless told. */
+const character = (c: CharacterSeed) => fullCharacter({ enabled: ['chaos', 'guardian', 'milestone', 'abyss-dungeon'], ...c });
 
 /** Stores a document before the page's scripts run (keys left out: nothing is rolled over). */
 async function seed(page: Page, doc: Record<string, unknown>) {
@@ -45,9 +24,8 @@ async function seed(page: Page, doc: Record<string, unknown>) {
   );
 }
 
-async function storedDoc(page: Page) {
-  return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), KEY);
-}
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const storedDoc = (page: Page) => storedDocument<any>(page);
 
 const cardNames = (page: Page) =>
   page.$$eval('.char-card', (cards) =>
@@ -183,7 +161,7 @@ describe('main screen in the browser', () => {
     await page.dragAndDrop('.char-card >> nth=3', '.char-card >> nth=0');
     expect(await cardNames(page)).toEqual(['D', 'B', 'C', '첫째']);
     let doc = await storedDoc(page);
-    expect(doc.characters.map((c: SeedChar) => [c.name, c.order])).toEqual([
+    expect(doc.characters.map((c: CharacterSeed) => [c.name, c.order])).toEqual([
       ['D', 0],
       ['B', 1],
       ['C', 2],
@@ -212,7 +190,7 @@ describe('main screen in the browser', () => {
     await page.dragAndDrop('.char-card >> nth=2', '.char-card >> nth=0');
     expect(await cardNames(page)).toEqual(['D', '1720', '첫째']);
     doc = await storedDoc(page);
-    expect(doc.characters.find((c: SeedChar) => c.name === 'C').visible).toBe(false);
+    expect(doc.characters.find((c: CharacterSeed) => c.name === 'C').visible).toBe(false);
     expect(await page.textContent('.char-card >> nth=1 >> .cc-name')).toBe('1720');
   });
 
@@ -273,7 +251,7 @@ describe('main screen in the browser', () => {
     expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.charId)).toBe('id-A');
     expect(await page.textContent('.reorder-said')).toBe('2번째로 이동');
     doc = await storedDoc(page);
-    expect(doc.characters.map((c: SeedChar) => [c.name, c.order])).toEqual([
+    expect(doc.characters.map((c: CharacterSeed) => [c.name, c.order])).toEqual([
       ['B', 0],
       ['A', 1],
       ['C', 2],

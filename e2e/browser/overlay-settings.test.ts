@@ -1,17 +1,31 @@
 import type { Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { arrangement, openSession, screenshot, type Session } from './harness';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { documentOf } from '../support/documents';
+import { arrangement, openSession, openWithDocument, screenshot, storedDocument, type Session } from './harness';
 
 // The overlay settings dialog inside the main window, with a stand-in for the shell's
 // IPC object that reports two monitors: its controls change the stored configuration,
 // the monitor choice reaches the shell, and an overlay page draws the result.
 
-const KEY = 'qet-homework-v1';
+/** A configuration with every change the dialog's rows below make. */
+const CONFIGURED = {
+  layout: 'horizontal',
+  statLabels: false,
+  showRaids: true,
+  topCount: 1,
+  topLabel: 'level',
+  bgColor: '#2a3344',
+  bgOpacity: 60,
+  numberColor: '#7ee787',
+  textWeight: 800,
+  scale: 150,
+  posX: 10,
+};
 
 type Call = [string, unknown];
 
 async function storedOverlay(page: Page): Promise<Record<string, unknown>> {
-  return page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null')?.settings?.overlay ?? null, KEY);
+  return (await storedDocument<{ settings: { overlay: Record<string, unknown> } }>(page))!.settings.overlay;
 }
 
 describe('overlay settings dialog in the browser', () => {
@@ -40,12 +54,16 @@ describe('overlay settings dialog in the browser', () => {
         },
       };
     });
-    await s.page.goto(s.server.url);
+    dialog = s.page.locator('.modal.narrow');
+  });
+  /** The page loaded afresh on `overlay` as the stored configuration, with the dialog open. */
+  const open = async (overlay: Record<string, unknown> = {}) => {
+    await openWithDocument(s.page, s.server.url, documentOf({ settings: { overlay } }));
     await s.page.getByRole('button', { name: '설정' }).first().click();
     await s.page.getByRole('button', { name: '오버레이 설정' }).click();
-    dialog = s.page.locator('.modal.narrow');
     await dialog.waitFor();
-  });
+  };
+  beforeEach(() => open());
   afterAll(async () => {
     await s.close();
   });
@@ -79,6 +97,12 @@ describe('overlay settings dialog in the browser', () => {
   });
 
   it('marks the picked swatch and keeps the stored numbers as numbers', async () => {
+    await row('숫자').locator('.swatch').nth(3).click();
+    await row('노출 개수').locator('select').selectOption('1');
+    await row('투명도').locator('input').fill('60');
+    await row('글자 굵기').locator('input').fill('800');
+    await row('크기').locator('input').fill('150');
+    await row('가로 X').locator('input').fill('10');
     expect(await row('숫자').locator('.swatch.on').getAttribute('aria-label')).toBe('숫자 연두색');
     const stored = await storedOverlay(s.page);
     expect([stored.topCount, stored.bgOpacity, stored.scale, stored.posX, stored.textWeight].map((v) => typeof v)).toEqual([
@@ -92,6 +116,7 @@ describe('overlay settings dialog in the browser', () => {
   });
 
   it('hides the background rows without a colour background and shows them again with their values', async () => {
+    await open(CONFIGURED);
     await row('배경 모드').getByRole('button', { name: '투명' }).click();
     expect(await row('배경 색상').count()).toBe(0);
     expect((await storedOverlay(s.page)).bgMode).toBe('none');
@@ -107,7 +132,8 @@ describe('overlay settings dialog in the browser', () => {
     expect(calls).toContainEqual(['set_overlay_display', { index: 1 }]);
   });
 
-  it('an overlay page draws what the dialog set', async () => {
+  it('an overlay page draws the stored configuration', async () => {
+    await open(CONFIGURED);
     const overlay = await s.context.newPage();
     await overlay.goto(`${s.server.url}#overlay`);
     await overlay.waitForSelector('.ov');
@@ -133,6 +159,7 @@ describe('overlay settings dialog in the browser', () => {
   });
 
   it('기본 restores colours and weights and leaves the rest', async () => {
+    await open(CONFIGURED);
     await head('색상 / 굵기').getByRole('button', { name: '기본' }).click();
     expect(await storedOverlay(s.page)).toMatchObject({
       textColor: '#e6e9ef',

@@ -3,18 +3,18 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { arrangement, openSession, screenshot, type Session } from './harness';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { documentOf, KEY } from '../support/documents';
+import { arrangement, openSession, openWithDocument, screenshot, type Session } from './harness';
 
 // The overlay widget in Chromium: figures and ranking from a seeded document, a page
 // that paints nothing but the panel, the placement and scale geometry, and the two
 // ways a change in storage reaches the panel.
 
-const KEY = 'qet-homework-v1';
 const VIEW = { width: 1000, height: 600 };
 
-function doc(overlay: Record<string, unknown> = {}, progress: Record<string, unknown> = {}) {
-  return {
+function doc(overlay: Record<string, unknown> = {}, progress: Record<string, Record<string, unknown>> = {}) {
+  return documentOf({
     characters: [
       {
         id: 'b',
@@ -36,20 +36,16 @@ function doc(overlay: Record<string, unknown> = {}, progress: Record<string, unk
     ],
     progress: { a: { 'raid:3막 하드': 1 }, c: { guardian: 1 }, ...progress },
     settings: { overlay },
-  };
+  });
 }
 
-async function seed(page: Page, value: unknown) {
+/** Stores `value` as the document, as another page of the origin would, without a reload. */
+async function store(page: Page, value: unknown) {
   await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, JSON.stringify(value)] as const);
 }
 
-/** Seeds the document and loads the overlay page afresh. */
-async function showOverlay(s: Session, value: unknown) {
-  await s.page.goto(`${s.server.url}#overlay`);
-  await seed(s.page, value);
-  await s.page.reload();
-  await s.page.waitForSelector('.ov');
-}
+/** Loads the overlay page afresh on `value` as the stored document (null: nothing stored). */
+const showOverlay = (s: Session, value: unknown) => openWithDocument(s.page, `${s.server.url}#overlay`, value, '.ov');
 
 const rect = (page: Page) =>
   page.$eval('.ov', (el) => {
@@ -218,7 +214,7 @@ describe('overlay view in the browser', () => {
 
   it('keeps the panel within 90 % of the window width', async () => {
     const long = doc({ posX: 0, posY: 0, raidsLayout: 'horizontal', layout: 'horizontal' });
-    (long.characters[1] as Record<string, unknown>).name = '아주아주긴이름'.repeat(20);
+    long.characters[1].name = '아주아주긴이름'.repeat(20);
     await showOverlay(s, long);
     const r = await rect(s.page);
     expect(r.width).toBeLessThanOrEqual(VIEW.width * 0.9 + 0.5);
@@ -244,9 +240,6 @@ describe('overlay view in the browser', () => {
 
   it('draws an empty panel when nothing is stored', async () => {
     await showOverlay(s, null);
-    await s.page.evaluate((k) => localStorage.removeItem(k), KEY);
-    await s.page.reload();
-    await s.page.waitForSelector('.ov');
     const out = await s.page.evaluate(() => ({
       stats: document.querySelectorAll('.ov-stat').length,
       raids: document.querySelectorAll('.ov-raids').length,
@@ -258,41 +251,37 @@ describe('overlay view in the browser', () => {
 
 describe('overlay view following the stored document', () => {
   let s: Session;
-  beforeAll(async () => {
+  let page: Page;
+  const daily = (p: Page) => p.$eval('.ov-daily .ov-value', (e) => e.textContent);
+  const t0 = Date.parse('2025-01-15T00:00:00Z');
+  // Each test in a session of its own (the clock belongs to the browser context),
+  // started on doc() (5 daily tasks undone); from then on time stands still in its
+  // pages: no timer fires unless the test runs the clock.
+  beforeEach(async () => {
     s = await openSession(VIEW);
+    page = s.page;
+    await page.clock.install({ time: t0 });
+    await openWithDocument(page, `${s.server.url}#overlay`, doc(), '.ov-daily');
+    expect(await daily(page)).toBe('5개');
+    await page.clock.pauseAt(t0 + 60_000);
   });
-  afterAll(async () => {
-    await s.close();
-  });
-
-  const daily = (page: Page) => page.$eval('.ov-daily .ov-value', (e) => e.textContent);
+  afterEach(() => s.close());
 
   it('shows a change made by another page at once, through the storage event', async () => {
-    const t0 = Date.parse('2025-01-15T00:00:00Z');
-    await s.page.clock.install({ time: t0 });
-    await s.page.goto(`${s.server.url}#overlay`);
-    await seed(s.page, doc());
-    await s.page.reload();
-    await s.page.waitForSelector('.ov-daily');
-    expect(await daily(s.page)).toBe('5개');
-    // From here time stands still in the pages: no timer fires, so only the storage
-    // event can bring a change.
-    await s.page.clock.pauseAt(t0 + 60_000);
-
     const writer = await s.context.newPage();
     await writer.goto(`${s.server.url}#overlay`);
-    await seed(writer, doc({}, { a: { chaos: 1, guardian: 1, 'raid:3막 하드': 1 } }));
-    await s.page.waitForFunction(() => document.querySelector('.ov-daily .ov-value')?.textContent === '3개');
+    await store(writer, doc({}, { a: { chaos: 1, guardian: 1, 'raid:3막 하드': 1 } }));
+    await page.waitForFunction(() => document.querySelector('.ov-daily .ov-value')?.textContent === '3개');
     await writer.close();
   });
 
   it('reads again within 2000 ms', async () => {
     // A page is not told of its own writes: only the timer can bring this change.
-    await seed(s.page, doc({}, { a: { chaos: 1 } }));
-    await s.page.evaluate(() => new Promise((ok) => queueMicrotask(() => ok(null))));
-    expect(await daily(s.page)).toBe('3개');
-    await s.page.clock.runFor(2000);
-    await s.page.waitForFunction(() => document.querySelector('.ov-daily .ov-value')?.textContent === '4개');
-    await screenshot(s.page, 'overlay-after-change');
+    await store(page, doc({}, { a: { chaos: 1 } }));
+    await page.evaluate(() => new Promise((ok) => queueMicrotask(() => ok(null))));
+    expect(await daily(page)).toBe('5개');
+    await page.clock.runFor(2000);
+    await page.waitForFunction(() => document.querySelector('.ov-daily .ov-value')?.textContent === '4개');
+    await screenshot(page, 'overlay-after-change');
   });
 });

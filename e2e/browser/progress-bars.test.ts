@@ -1,29 +1,13 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { documentOf, KEY } from '../support/documents';
 import { openSession, type Session } from './harness';
 
 // The progress bars in Chromium: each fill must look like a rounded box as wide
 // as its share of the bar with its gradient spread over that width, and a change
 // must move it in the bar's own time, as a transform the compositor can run.
 
-const KEY = 'qet-homework-v1';
-
-const doc = {
-  characters: [
-    {
-      id: 'c1',
-      name: '캐릭1',
-      server: '',
-      cls: '',
-      itemLevel: '1700',
-      enabled: ['chaos', 'guardian', 'abyss-dungeon'],
-      earnsGold: true,
-      visible: true,
-      collapsed: false,
-      order: 0,
-    },
-  ],
-};
+const doc = documentOf({ characters: [{ id: 'c1', name: '캐릭1', enabled: ['chaos', 'guardian', 'abyss-dungeon'] }] });
 
 /** RGBA pixels of a PNG, decoded by the browser on a blank page. */
 async function pixels(blank: Page, png: Buffer) {

@@ -1,35 +1,21 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { openSession, screenshot, type Session } from './harness';
+import { documentOf, KEY } from '../support/documents';
+import { openSession, openWithDocument, screenshot, type Session } from './harness';
 
 // The settings dialog in the built interface: texts outside the shell, manual
 // resets, backup export → restore round trip, refused restores, and the stacked
 // overlay settings dialog.
 
-const KEY = 'qet-homework-v1';
-
-const seed = {
-  characters: [
-    {
-      id: 'c1',
-      name: '백업캐릭',
-      server: '',
-      cls: '',
-      itemLevel: '1700',
-      enabled: ['chaos', 'abyss-dungeon', 'raid:지평 1단'],
-      earnsGold: true,
-      visible: true,
-      collapsed: false,
-      order: 0,
-    },
-  ],
+const seed = documentOf({
+  characters: [{ id: 'c1', name: '백업캐릭', enabled: ['chaos', 'abyss-dungeon', 'raid:지평 1단'] }],
   progress: { c1: { chaos: 1, 'abyss-dungeon': 4 } },
   shop: { 'estate-box': true },
   settings: { charsPerRow: 4 },
-};
+});
 
 const storedText = (page: Page) => page.evaluate((key) => localStorage.getItem(key), KEY);
 const storedDoc = async (page: Page) => JSON.parse((await storedText(page))!);
@@ -59,10 +45,11 @@ describe('settings dialog in a browser', () => {
     s = await openSession();
     // 2025-01-15 08:00 KST: still 2025-01-14 in UTC.
     await s.page.clock.install({ time: new Date('2025-01-15T08:00:00+09:00') });
-    await s.page.goto(s.server.url);
-    await s.page.evaluate(([key, doc]) => localStorage.setItem(key as string, JSON.stringify(doc)), [KEY, seed] as const);
-    await s.page.reload();
-    await s.page.waitForSelector('#root > *');
+  });
+  // Each test starts with the settings open on the page loaded afresh on the seed.
+  beforeEach(async () => {
+    await openWithDocument(s.page, s.server.url, seed);
+    await openSettings(s.page);
   });
   afterAll(async () => {
     await s?.close();
@@ -71,7 +58,6 @@ describe('settings dialog in a browser', () => {
 
   it('disables the desktop switches and says why', async () => {
     const { page } = s;
-    await openSettings(page);
     expect(await page.locator('.settings-dialog h2').textContent()).toBe('⚙️ 설정');
     expect(await row(page, '창 닫기 시 트레이로 최소화').locator('.setting-desc').textContent()).toBe(
       'X 눌러도 종료 안 되고 트레이로 이동 · 데스크톱 전용',
@@ -100,16 +86,10 @@ describe('settings dialog in a browser', () => {
     const doc = await storedDoc(page);
     expect(doc.progress.c1).toEqual({ chaos: 1 });
     expect(doc.shop).toEqual({});
-    // Put the weekly progress back for the round trip below.
-    const restored = { ...doc, progress: seed.progress, shop: seed.shop };
-    await page.evaluate(([key, d]) => localStorage.setItem(key as string, JSON.stringify(d)), [KEY, restored] as const);
-    await page.reload();
-    await page.waitForSelector('#root > *');
   });
 
   it('exports a backup file and restores it, twice from the same file', async () => {
     const { page } = s;
-    await openSettings(page);
     const original = await storedDoc(page);
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: '내보내기' }).click()]);

@@ -1,11 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openSession, screenshot, type Session } from './harness';
+import { openSession, openWithDocument, screenshot, type Session, storedDocument } from './harness';
 
 // The weekly exchange tab in the built interface: ticking, arranging the cards
 // (visibility chips, drag and drop) and editing the entries of a card.
-
-const KEY = 'qet-homework-v1';
 
 interface StoredDoc {
   shop: Record<string, unknown>;
@@ -18,7 +16,7 @@ interface StoredDoc {
   }[];
 }
 
-const stored = (page: Page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), KEY) as Promise<StoredDoc>;
+const stored = async (page: Page) => (await storedDocument<StoredDoc>(page))!;
 
 const card = (id: string) => `.shop-card[data-section="${id}"]`;
 
@@ -43,11 +41,10 @@ describe('weekly exchange tab', () => {
   beforeAll(async () => {
     // Tall enough that every card head stays in view while a drag crosses the columns.
     s = await openSession({ width: 1180, height: 2000 });
-    await s.page.goto(s.server.url);
-    // A first start: the default exchange cards.
-    await s.page.evaluate((key) => localStorage.removeItem(key), KEY);
-    await s.page.reload();
-    await s.page.waitForSelector('#root > *');
+  });
+  // Each test starts on a first start's exchange tab (the default cards), loaded afresh.
+  beforeEach(async () => {
+    await openWithDocument(s.page, s.server.url, null);
     await openShopTab(s.page);
   });
   afterAll(async () => {
@@ -178,6 +175,8 @@ describe('weekly exchange tab', () => {
   it('edits the entries of a card: hide, delete with its tick, add', async () => {
     const { page } = s;
     const estate = page.locator(card('estate'));
+    await estate.getByRole('button', { name: /대양의 주화 ×300/ }).click();
+    expect(await estate.locator('.shop-count').textContent()).toBe('1/6');
     await estate.getByRole('button', { name: '✎ 항목 편집' }).click();
     expect(await estate.locator('.shop-edit-item').count()).toBe(6);
 

@@ -1,25 +1,13 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import { openSession, screenshot, type Session } from './harness';
+import { character } from '../support/documents';
+import { openSession, openWithDocument, screenshot, storedDocument, type Session } from './harness';
 
 // The undone tab in the built interface, seeded with a stored document: the
 // lost-gold box, the undone homework and exchanges, and both orders.
 
-const KEY = 'qet-homework-v1';
-
-const char = (id: string, name: string, itemLevel: string, enabled: string[], order: number, extra = {}) => ({
-  id,
-  name,
-  server: '',
-  cls: '',
-  itemLevel,
-  enabled,
-  earnsGold: true,
-  visible: true,
-  collapsed: false,
-  order,
-  ...extra,
-});
+const char = (id: string, name: string, itemLevel: string, enabled: string[], order: number, extra = {}) =>
+  character({ id, name, itemLevel, enabled, order, ...extra });
 
 const seed = {
   characters: [
@@ -64,9 +52,10 @@ describe('undone tab', () => {
   let s: Session;
   beforeAll(async () => {
     s = await openSession();
-    await s.page.goto(s.server.url);
-    await s.page.evaluate(([key, doc]) => localStorage.setItem(key as string, JSON.stringify(doc)), [KEY, seed] as const);
-    await s.page.reload();
+  });
+  // Each test starts on the undone tab of the page loaded afresh on the seed.
+  beforeEach(async () => {
+    await openWithDocument(s.page, s.server.url, seed);
     await s.page.getByRole('tab', { name: '🚫 안함' }).click();
     await s.page.waitForSelector('.undone-tab');
   });
@@ -130,8 +119,7 @@ describe('undone tab', () => {
     const top = async (el: Locator) => (await el.boundingBox())!.y;
     const lostGold = await top(page.getByText('💸 안해서 못번 골드', { exact: true }));
     for (const heading of await page.locator('.undone-heading').all()) expect(lostGold).toBeLessThan(await top(heading));
-    const order = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)!).settings.undoneOrder, KEY);
-    expect(order).toBe('shop');
+    expect((await storedDocument<{ settings: { undoneOrder: string } }>(page))?.settings.undoneOrder).toBe('shop');
     await screenshot(page, 'undone-shop-first');
   });
 
@@ -141,8 +129,16 @@ describe('undone tab', () => {
     await page.getByRole('tab', { name: '💰 주간 교환' }).click();
     await page.getByRole('button', { name: /일간 물건/ }).click();
     await page.getByRole('button', { name: /주간 물건/ }).click();
+    // Tick every task on the cards until none is left open (a task with a count takes a click per round).
+    await page.getByRole('tab', { name: '⚔️ 숙제' }).click();
+    const open = page.locator('.char-card .cc-task:not(.done)');
+    for (let clicks = 0; (await open.count()) > 0; clicks++) {
+      expect(clicks).toBeLessThan(200);
+      await open.first().click();
+    }
     await page.getByRole('tab', { name: '🚫 안함' }).click();
+    expect(await texts(page, '.undone-homework .undone-empty')).toEqual(['모든 숙제를 끝냈어요! 🎉']);
     expect(await texts(page, '.undone-shop .undone-empty')).toEqual(['교환할 거 다 했어요! 🎉']);
-    expect(await page.locator('.undone-shop .undone-card').count()).toBe(0);
+    expect(await page.locator('.undone-card').count()).toBe(0);
   });
 });

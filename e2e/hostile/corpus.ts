@@ -10,7 +10,8 @@
 //    byte-order mark dropped, invalid bytes replaced), and the button says so;
 //    "either-" marks the one case whose outcome depends on the engine's stack
 //    (a document nested 10,000 deep inside a character: Chromium's V8 writes it
-//    back, a Node worker cannot), where both outcomes must be whole;
+//    back, a Node worker cannot), where both outcomes must be whole; such a case
+//    names its outcome in Chromium (`inChromium`), which the browser tests pin;
 //  - stored: the same text found under the storage key at start-up is "read"
 //    (normalised), "unreadable" (the default document, the text kept aside) or
 //    "empty" (the default document, nothing to keep), from stored-expectations.json.
@@ -30,6 +31,8 @@ export interface HostileCase {
   stored: StoredExpectation;
   /** Only a store with room for it can take the text (a browser's local storage holds about 5 MB). */
   big?: boolean;
+  /** Where the outcome depends on the engine: what Chromium does. */
+  inChromium?: { restore: 'accepted' | 'refused'; stored: 'read' | 'unreadable' | 'empty' };
 }
 
 function restoreOf(name: string): RestoreExpectation {
@@ -89,7 +92,7 @@ function bigGarbage(): string {
   return text.slice(0, text.length - 1);
 }
 
-const GENERATED: { name: string; stored: StoredExpectation; big?: boolean; make: () => string }[] = [
+const GENERATED: (Pick<HostileCase, 'name' | 'stored' | 'big' | 'inChromium'> & { make: () => string })[] = [
   { name: 'refused-deep-list.json', stored: 'unreadable', make: () => deepList(DEEP) },
   { name: 'refused-deep-characters.json', stored: 'unreadable', make: () => `{"characters":${deepList(DEEP)}}` },
   {
@@ -105,6 +108,7 @@ const GENERATED: { name: string; stored: StoredExpectation; big?: boolean; make:
   {
     name: 'either-deep-field-of-character.json',
     stored: 'either',
+    inChromium: { restore: 'accepted', stored: 'read' },
     make: () => `{"characters":[${CHARACTER(0, `,"deep":${deepRecord(DEEP)}`)}]}`,
   },
   { name: 'refused-20mb-backup.json', stored: 'read', big: true, make: bigBackup },
@@ -113,10 +117,10 @@ const GENERATED: { name: string; stored: StoredExpectation; big?: boolean; make:
 
 /** Writes the generated cases into `dir` and returns them. */
 export function generateCases(dir: string): HostileCase[] {
-  return GENERATED.map(({ name, stored, big, make }) => {
+  return GENERATED.map(({ name, stored, big, inChromium, make }) => {
     const path = join(dir, name);
     writeFileSync(path, make());
-    return { name, path, restore: restoreOf(name), stored, big };
+    return { name, path, restore: restoreOf(name), stored, big, inChromium };
   });
 }
 

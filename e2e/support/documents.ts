@@ -38,13 +38,20 @@ export interface DocumentSeed {
   [field: string]: unknown;
 }
 
+/** A stored document as `documentOf` makes it. */
+export interface StoredDocument {
+  characters: Character[];
+  progress: Record<string, Record<string, unknown>>;
+  [field: string]: unknown;
+}
+
 /**
  * A stored document with the given characters (completed by `character`, and
  * ordered by their position unless they name an order) and an empty progress
  * unless given. Fields left out, the period keys among them, are left out of
  * the document too: the page fills in its defaults and rolls nothing over.
  */
-export function documentOf(seed: DocumentSeed = {}): Record<string, unknown> {
+export function documentOf(seed: DocumentSeed = {}): StoredDocument {
   const { characters = [], progress = {}, ...rest } = seed;
   return {
     characters: characters.map((c, i) => character({ order: i, ...c })),
