@@ -1,32 +1,55 @@
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Started, waitFor } from '../desktop/harness';
+import { needsRoot, unlessMachineCannot } from '../support/skips';
 
 // Installs the package that `make package` built, starts the installed program on
 // a private desktop, and removes the package again. Needs root (dpkg), and never
-// touches a copy of the package that was installed before the test.
+// touches a copy of the package that was installed otherwise.
+//
+// A mark file, written before the install and removed after the removal, says that
+// the installed package is this suite's own: a run killed in between leaves the
+// package and the mark, and the next run removes that stale install first. An
+// installed package without the mark (or of another version than the mark names)
+// is someone else's: the suite then skips, saying so.
 const PACKAGE_DIR = resolve(__dirname, '../../build/cmake/package');
+const MARK = '/var/lib/qorvane-package-test/installed-version';
 const deb = existsSync(PACKAGE_DIR) ? readdirSync(PACKAGE_DIR).find((f) => f.endsWith('.deb')) : undefined;
-const installedBefore = (() => {
+
+/** The version of the installed qorvane package, or '' when none is installed. */
+function installedVersion(): string {
   try {
-    return execFileSync('dpkg-query', ['-W', '-f=${Status}', 'qorvane'], {
+    const [status, version] = execFileSync('dpkg-query', ['-W', '-f=${Status}\t${Version}', 'qorvane'], {
       encoding: 'utf8',
       stdio: ['ignore', 'pipe', 'ignore'],
-    }).includes('installed');
+    }).split('\t');
+    return status.endsWith(' installed') ? version : '';
   } catch {
-    return false;
+    return '';
   }
-})();
-const isRoot = process.getuid?.() === 0;
-const why = !deb ? 'no package built (make package)' : !isRoot ? 'not root' : installedBefore ? 'qorvane is already installed here' : '';
+}
+const mark = () => (existsSync(MARK) ? readFileSync(MARK, 'utf8').trim() : undefined);
+const before = installedVersion();
+const staleOwnInstall = before !== '' && before === mark();
+const why = !deb
+  ? 'no package built (make package)'
+  : needsRoot('installing a package') ||
+    (before !== '' && !staleOwnInstall ? 'a qorvane package that this suite did not install is in place' : '');
+const title = !deb ? `the Debian package (skipped: ${why})` : unlessMachineCannot('the Debian package', why);
 
-describe.skipIf(why !== '')(`the Debian package${why ? ` (skipped: ${why})` : ''}`, () => {
+describe.skipIf(why !== '')(title, () => {
   let desktop: Desktop | undefined;
   let program: Started | undefined;
 
   beforeAll(() => {
+    // What a killed run left: its own install, or only its mark.
+    if (staleOwnInstall) execFileSync('dpkg', ['-r', 'qorvane'], { stdio: 'pipe' });
+    expect(installedVersion()).toBe('');
+    const version = execFileSync('dpkg-deb', ['-f', join(PACKAGE_DIR, deb!), 'Version'], { encoding: 'utf8' }).trim();
+    mkdirSync(dirname(MARK), { recursive: true });
+    writeFileSync(MARK, `${version}\n`);
     execFileSync('dpkg', ['-i', join(PACKAGE_DIR, deb!)], { stdio: 'pipe' });
   });
 
@@ -35,6 +58,7 @@ describe.skipIf(why !== '')(`the Debian package${why ? ` (skipped: ${why})` : ''
     await desktop?.close();
     execFileSync('dpkg', ['-r', 'qorvane'], { stdio: 'pipe' });
     expect(existsSync('/usr/bin/qorvane')).toBe(false);
+    rmSync(MARK, { force: true });
   });
 
   it('installs the program, its desktop entry, icons, metainfo and manual page', () => {
