@@ -5,9 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEY } from '../support/documents';
 import { Desktop, TESTABLE_BINARY, type Program, waitFor } from './harness';
-
-const KEY = 'qet-homework-v1';
 
 describe('start with the desktop session', () => {
   let desktop: Desktop;

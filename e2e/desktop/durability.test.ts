@@ -1,13 +1,27 @@
 // The durable copy beside local storage, in the real program: a change survives
-// a SIGKILL of the whole process tree within a fraction of a second, lost or
+// a clean quit at once and a SIGKILL of the whole process tree as soon as the
+// copy holds it, well before local storage has committed it; lost or
 // ruined local-storage files give way to the copy, a ruined copy is kept aside
 // and never wins, and the restore points of the settings dialog undo a reset and
 // are themselves undoable.
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, sleep, waitFor } from './harness';
-import { KEY, killTree, oneCharacterDocument, plantAndReload, quit, start, storedText } from './reliability-util';
+import { Desktop, type Program, waitFor } from './harness';
+import { documentText } from '../support/documents';
+import {
+  KEY,
+  killTree,
+  localStorageHolds,
+  oneCharacterDocument,
+  plantAndReload,
+  processTree,
+  quit,
+  start,
+  storedText,
+} from './reliability-util';
+
+type Holder = 'copy' | 'local storage';
 
 describe('the durable copy of the document', () => {
   let desktop: Desktop;
@@ -25,15 +39,15 @@ describe('the durable copy of the document', () => {
   });
 
   /** Clicks the chaos task of the one character; resolves with its count after the click. */
-  const clickChaos = (p: Program) =>
+  const clickChaos = (p: Program, id = 'c1') =>
     p.eval<number | null>(`
       document.querySelector('.char-card [data-task-id="chaos"]').click();
-      return (JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).progress.c1 || {}).chaos ?? null;`);
+      return (JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).progress[${JSON.stringify(id)}] || {}).chaos ?? null;`);
   const shown = (p: Program) =>
     p.eval<{ cards: number; chaosDone: boolean }>(`
       const b = document.querySelector('.char-card [data-task-id="chaos"]');
       return { cards: document.querySelectorAll('.char-card').length, chaosDone: !!b && b.classList.contains('done') };`);
-  const storedChaos = async (p: Program) => (JSON.parse((await storedText(p))!).progress.c1 ?? {}).chaos ?? null;
+  const storedChaos = async (p: Program, id = 'c1') => (JSON.parse((await storedText(p))!).progress[id] ?? {}).chaos ?? null;
 
   /** A program on one character with chaos ticked, quit cleanly: local storage and the copy agree. */
   const prepared = async () => {
@@ -47,15 +61,45 @@ describe('the durable copy of the document', () => {
     return text;
   };
 
-  it('a task ticked 0.15 s before a SIGKILL of the whole process tree is there after the restart', async () => {
+  /** The page's newest save number and the one the durable copy holds agree: the planted document is on disk. */
+  const copyCaughtUp = (p: Program) =>
+    waitFor('the copy of the planted document', async () => {
+      const save = await p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
+      const onDisk = existsSync(join(dataDir(), 'document.save')) ? readFileSync(join(dataDir(), 'document.save'), 'utf8').trim() : '';
+      return save !== null && save === onDisk;
+    });
+
+  // How the program ends right after a task is ticked, and what the end waits for first.
+  const ENDS = [
+    { end: "the tray's quit at once", holds: [] as Holder[], kill: false },
+    { end: 'a SIGKILL of the whole process tree once the durable copy holds the tick', holds: ['copy'] as Holder[], kill: true },
+    {
+      end: 'a SIGKILL of the whole process tree once local storage holds the tick too',
+      holds: ['copy', 'local storage'] as Holder[],
+      kill: true,
+    },
+  ];
+
+  it.each(ENDS)('a task ticked just before $end is there after the restart', async ({ holds, kill }) => {
+    // A character id of this case alone: its tick is found in the files on disk by it.
+    const id = `k${ENDS.findIndex((e) => e.holds === holds)}${Date.now().toString(36)}`;
     program = await start(desktop);
-    await plantAndReload(program, oneCharacterDocument());
-    await sleep(1500); // the planted document is committed everywhere
-    expect(await clickChaos(program)).toBe(1);
-    await sleep(150);
-    await killTree(program);
+    await plantAndReload(program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }));
+    await copyCaughtUp(program);
+    expect(await clickChaos(program, id)).toBe(1);
+    const tick = `"${id}":{"chaos":1`;
+    if (holds.includes('copy')) await waitFor('the copy of the tick', () => (readCopy() ?? '').includes(tick));
+    if (holds.includes('local storage')) await waitFor('local storage on disk to hold the tick', () => localStorageHolds(desktop, tick));
+    if (kill) {
+      const tree = processTree(program.process.pid);
+      // The program, its web process and its network process.
+      expect(tree.length).toBeGreaterThanOrEqual(3);
+      expect(await killTree(program)).toEqual(expect.arrayContaining(tree));
+    } else {
+      await quit(program);
+    }
     program = await start(desktop);
-    expect(await storedChaos(program)).toBe(1);
+    expect(await storedChaos(program, id)).toBe(1);
     expect((await shown(program)).chaosDone).toBe(true);
     await quit(program);
     program = undefined;

@@ -56,6 +56,16 @@ export async function waitFor<T>(
   }
 }
 
+/**
+ * Page script that returns once the shell has decided on every navigation the page started
+ * before it: a navigation set by script starts on the page's next task and asks the shell
+ * first, and the shell answers the page's messages in the order they come. A message to the
+ * shell is sent after that task; its answer (a refusal included) comes after the decision.
+ */
+export const AFTER_NAVIGATION_DECIDED =
+  'await new Promise((r) => setTimeout(r, 0));' +
+  "await window.webkit.messageHandlers.qorvane.postMessage(JSON.stringify({ name: 'get_displays' })).then(() => 0, () => 0);";
+
 /** Runs a command to completion; resolves with its stdout (rejects on a non-zero exit). */
 export function run(cmd: string, args: string[], env: NodeJS.ProcessEnv): Promise<string> {
   return new Promise((ok, fail) => {
@@ -313,21 +323,32 @@ export class Desktop {
     return program;
   }
 
+  /**
+   * Runs an X tool about one window; undefined only when the X server says the window is gone
+   * (it may go between a listing and the query). Any other failure throws, so that a broken
+   * tool never reads as "no such window".
+   */
+  async aboutWindow(id: number, cmd: 'xprop' | 'xwininfo', args: string[]): Promise<string | undefined> {
+    try {
+      return await this.x(cmd, ['-id', String(id), ...args]);
+    } catch (e) {
+      if (/BadWindow|No such window/.test(String(e))) return undefined;
+      throw e;
+    }
+  }
+
   /** Client windows the window manager manages (_NET_CLIENT_LIST), with their role and name. */
   async clientWindows(): Promise<{ id: number; role: string; name: string; mapped: boolean }[]> {
     const list = await this.x('xprop', ['-root', '_NET_CLIENT_LIST']);
     const ids = [...list.matchAll(/0x[0-9a-f]+/gi)].map((m) => parseInt(m[0], 16));
     const out = [];
     for (const id of ids) {
-      try {
-        const props = await this.x('xprop', ['-id', String(id), 'WM_WINDOW_ROLE', '_NET_WM_NAME', 'WM_NAME']);
-        const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(props)?.[1] ?? '';
-        const name = /_NET_WM_NAME\(UTF8_STRING\) = "([^"]*)"/.exec(props)?.[1] ?? /WM_NAME\([A-Z_]+\) = "([^"]*)"/.exec(props)?.[1] ?? '';
-        const info = await this.x('xwininfo', ['-id', String(id)]);
-        out.push({ id, role, name, mapped: /Map State: IsViewable/.test(info) });
-      } catch {
-        /* the window went away meanwhile */
-      }
+      const props = await this.aboutWindow(id, 'xprop', ['WM_WINDOW_ROLE', '_NET_WM_NAME', 'WM_NAME']);
+      const info = props === undefined ? undefined : await this.aboutWindow(id, 'xwininfo', []);
+      if (props === undefined || info === undefined) continue; // the window went away meanwhile
+      const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(props)?.[1] ?? '';
+      const name = /_NET_WM_NAME\(UTF8_STRING\) = "([^"]*)"/.exec(props)?.[1] ?? /WM_NAME\([A-Z_]+\) = "([^"]*)"/.exec(props)?.[1] ?? '';
+      out.push({ id, role, name, mapped: /Map State: IsViewable/.test(info) });
     }
     return out;
   }
@@ -341,13 +362,11 @@ export class Desktop {
     const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)/gim)].map((m) => parseInt(m[1], 16));
     const out = [];
     for (const id of ids) {
-      try {
-        const info = await this.x('xwininfo', ['-id', String(id)]);
-        const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(await this.x('xprop', ['-id', String(id), 'WM_WINDOW_ROLE']))?.[1] ?? '';
-        out.push({ id, role, mapped: /Map State: IsViewable/.test(info), overrideRedirect: /Override Redirect State: yes/.test(info) });
-      } catch {
-        /* the window went away meanwhile */
-      }
+      const info = await this.aboutWindow(id, 'xwininfo', []);
+      const props = info === undefined ? undefined : await this.aboutWindow(id, 'xprop', ['WM_WINDOW_ROLE']);
+      if (info === undefined || props === undefined) continue; // the window went away meanwhile
+      const role = /WM_WINDOW_ROLE\(STRING\) = "([^"]*)"/.exec(props)?.[1] ?? '';
+      out.push({ id, role, mapped: /Map State: IsViewable/.test(info), overrideRedirect: /Override Redirect State: yes/.test(info) });
     }
     return out;
   }

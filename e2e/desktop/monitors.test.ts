@@ -1,11 +1,11 @@
-// Real monitors: an Xorg server with two (monitors.ts). The overlay covers the
-// chosen monitor's rectangle in physical pixels, the overlay settings list both
-// monitors with the primary marked, choosing the other one moves the overlay,
-// and a monitor taken away at run time sends the overlay to the first monitor
-// (back to its own when it returns); a main window hidden on a monitor that
-// goes away comes back on the primary one. With GDK_SCALE=2 the sizes and places stay
-// right in physical pixels.
+// Real monitors: an Xorg server with two (monitors.ts), in two layouts (scale 1
+// and GDK_SCALE=2). The overlay covers the chosen monitor's rectangle in physical
+// pixels, the overlay settings list both monitors with the primary marked,
+// choosing the other one moves the overlay, and a monitor taken away at run time
+// sends the overlay to the first monitor (back to its own when it returns); a
+// main window hidden on a monitor that goes away comes back on the primary one.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEY } from '../support/documents';
 import { Desktop, type Program, waitFor } from './harness';
 import { type Output, layouts, listMonitors, plugSecond, unplugSecond } from './monitors';
 
@@ -34,7 +34,7 @@ const chooseMonitor = (program: Program, index: number) =>
     return null;`);
 
 const storedDisplay = (program: Program) =>
-  program.eval<number>(`return JSON.parse(localStorage.getItem('qet-homework-v1')).settings.overlay.display;`);
+  program.eval<number>(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).settings.overlay.display;`);
 
 /** Waits until the overlay's X window covers `m` (xwininfo: physical pixels) and the seam says the same. */
 async function overlayCovers(desktop: Desktop, program: Program, m: Output) {
@@ -53,20 +53,43 @@ async function overlayCovers(desktop: Desktop, program: Program, m: Output) {
   );
 }
 
-describe('two monitors', () => {
-  const [first, second] = layouts.hd;
+// The two layouts: a 1920×1080 primary at scale 1, and a 3840×2160 one at GDK_SCALE=2, where
+// sizes and places must stay right in physical pixels; each with a 1280×1024 monitor at its right.
+const LAYOUTS = [
+  { name: 'a 1920×1080 primary, scale 1', layout: layouts.hd, scale: 1, labels: ['1920×1080 (주)', '1280×1024'] },
+  { name: 'a 3840×2160 primary, GDK_SCALE=2', layout: layouts.uhd, scale: 2, labels: ['3840×2160 (주)', '1280×1024'] },
+];
+
+describe.each(LAYOUTS)('two monitors: $name', ({ layout, scale, labels }) => {
+  const [first, second] = layout;
   let desktop: Desktop;
   let program: Program;
 
   beforeAll(async () => {
     desktop = await Desktop.start({ xorg: true });
-    await plugSecond(desktop);
-    program = await desktop.launch();
+    await plugSecond(desktop, layout);
+    program = await desktop.launch({ env: scale === 1 ? {} : { GDK_SCALE: String(scale) } });
     await program.waitPainted();
   });
   afterAll(async () => {
     await program?.stop();
     await desktop?.close();
+  });
+
+  /** The overlay on, and the monitor `index` chosen in the overlay settings as the player does. */
+  const overlayChosenOn = async (index: number) => {
+    expect(await program.call('set_overlay_enabled', { enabled: true })).toEqual({ ok: true, value: null });
+    expect(await openOverlaySettings(program)).toHaveLength(2);
+    await chooseMonitor(program, index);
+    await overlayCovers(desktop, program, layout[index]);
+    expect(await storedDisplay(program)).toBe(index);
+  };
+
+  it(`opens the main window at 1180 × 860 logical pixels, ${1180 * scale} × ${860 * scale} physical`, async () => {
+    const main = (await program.window('main'))!;
+    expect([main.width, main.height]).toEqual([1180 * scale, 860 * scale]);
+    const g = await desktop.geometry(main.xid!);
+    expect([g.width, g.height]).toEqual([1180 * scale, 860 * scale]);
   });
 
   it("lists both monitors in the server's order with the primary marked, in the shell and in the overlay settings", async () => {
@@ -76,30 +99,32 @@ describe('two monitors', () => {
     ]);
     expect(await program.call('get_displays')).toEqual({
       ok: true,
-      value: [
-        { index: 0, label: '1920×1080 (주)' },
-        { index: 1, label: '1280×1024' },
-      ],
+      value: labels.map((label, index) => ({ index, label })),
     });
-    expect(await openOverlaySettings(program)).toEqual(['모니터 1 · 1920×1080 (주)', '모니터 2 · 1280×1024']);
+    expect(await openOverlaySettings(program)).toEqual(labels.map((label, i) => `모니터 ${i + 1} · ${label}`));
   });
 
-  it('the overlay covers the stored monitor; choosing the other one in the settings moves it there', async () => {
-    expect(await program.call('set_overlay_enabled', { enabled: true })).toEqual({ ok: true, value: null });
+  it('the overlay covers the chosen monitor in physical pixels, in the settings and by the command', async () => {
+    await overlayChosenOn(0);
+    await overlayChosenOn(1);
+    expect(await program.call('set_overlay_display', { index: 0 })).toEqual({ ok: true, value: null });
     await overlayCovers(desktop, program, first);
-    await chooseMonitor(program, 1);
+    expect(await program.call('set_overlay_display', { index: 1 })).toEqual({ ok: true, value: null });
     await overlayCovers(desktop, program, second);
-    expect(await storedDisplay(program)).toBe(1);
   });
 
   it('a monitor taken away sends its overlay to the first monitor, and its return brings the overlay back', async () => {
-    await unplugSecond(desktop);
-    await overlayCovers(desktop, program, first);
-    expect(await program.call('get_displays')).toEqual({ ok: true, value: [{ index: 0, label: '1920×1080 (주)' }] });
-    expect(await openOverlaySettings(program)).toEqual(['모니터 1 · 1920×1080 (주)', '모니터 2 · 1280×1024']); // the open dialog keeps its list
-    expect(await storedDisplay(program)).toBe(1); // the player's choice stays
-
-    await plugSecond(desktop);
+    await overlayChosenOn(1);
+    await unplugSecond(desktop, layout);
+    try {
+      await overlayCovers(desktop, program, first);
+      expect(await program.call('get_displays')).toEqual({ ok: true, value: [{ index: 0, label: labels[0] }] });
+      // The open dialog keeps its list, and the player's choice stays.
+      expect(await openOverlaySettings(program)).toEqual(labels.map((label, i) => `모니터 ${i + 1} · ${label}`));
+      expect(await storedDisplay(program)).toBe(1);
+    } finally {
+      await plugSecond(desktop, layout);
+    }
     await overlayCovers(desktop, program, second);
     expect(program.running).toBe(true);
   });
@@ -148,43 +173,5 @@ describe('a monitor taken away while the main window is hidden on it (no window 
       x: first.x + (first.width - main.width!) / 2,
       y: first.y + (first.height - main.height!) / 2,
     });
-  });
-});
-
-describe('scale factor 2 (GDK_SCALE=2)', () => {
-  const [first, second] = layouts.uhd;
-  let desktop: Desktop;
-  let program: Program;
-
-  beforeAll(async () => {
-    desktop = await Desktop.start({ xorg: true });
-    await plugSecond(desktop, layouts.uhd);
-    program = await desktop.launch({ env: { GDK_SCALE: '2' } });
-    await program.waitPainted();
-  });
-  afterAll(async () => {
-    await program?.stop();
-    await desktop?.close();
-  });
-
-  it('opens the main window at 1180 × 860 logical pixels, 2360 × 1720 physical', async () => {
-    const main = (await program.window('main'))!;
-    expect([main.width, main.height]).toEqual([2360, 1720]);
-    const g = await desktop.geometry(main.xid!);
-    expect([g.width, g.height]).toEqual([2360, 1720]);
-  });
-
-  it('labels and places the overlay in physical pixels on either monitor', async () => {
-    expect(await program.call('get_displays')).toEqual({
-      ok: true,
-      value: [
-        { index: 0, label: '3840×2160 (주)' },
-        { index: 1, label: '1280×1024' },
-      ],
-    });
-    expect(await program.call('set_overlay_enabled', { enabled: true })).toEqual({ ok: true, value: null });
-    await overlayCovers(desktop, program, first);
-    expect(await program.call('set_overlay_display', { index: 1 })).toEqual({ ok: true, value: null });
-    await overlayCovers(desktop, program, second);
   });
 });

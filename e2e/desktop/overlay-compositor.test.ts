@@ -4,6 +4,7 @@
 // whole monitor as before. A compositor that starts or stops while the overlay
 // is on is followed, and the overlay settings say when a compositor is missing.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEY } from '../support/documents';
 import { Desktop, type Program, SCREEN, type Started, waitFor } from './harness';
 import { compareShots, grown, panelBox, type Rect, screenshot, type Shot, xWindowShape } from './screen';
 import { NO_COMPOSITOR_NOTE } from '../../ui/overlay/OverlaySettingsDialog';
@@ -94,9 +95,9 @@ describe.each([
   it.runIf(!compositor)('follows the widget when the player moves it', async () => {
     const old = await drawnPanel();
     await program.eval(`
-      const doc = JSON.parse(localStorage.getItem('qet-homework-v1'));
+      const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));
       doc.settings = { ...doc.settings, overlay: { ...(doc.settings.overlay ?? {}), posX: 10, posY: 70 } };
-      localStorage.setItem('qet-homework-v1', JSON.stringify(doc));
+      localStorage.setItem(${JSON.stringify(KEY)}, JSON.stringify(doc));
       return null;`);
     const moved = await waitFor('the widget to move', async () => {
       const box = await panelBox(program);

@@ -5,10 +5,9 @@
 // open dialog sees the key taken up.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEY } from '../support/documents';
 import { BUILD_DIR, Desktop, type Program, type Started, waitFor } from './harness';
 import { HOTKEY_MESSAGES } from '../../ui/overlay/HotkeySetting';
-
-const KEY = 'qet-homework-v1';
 
 describe('the overlay key', () => {
   let desktop: Desktop;

@@ -16,6 +16,18 @@ describe('the overlay window', () => {
   const setOverlay = async (enabled: boolean) => {
     expect(await program.call('set_overlay_enabled', { enabled })).toEqual({ ok: true, value: null });
   };
+  /** Switches the overlay on (where it is not) and waits until its page runs in overlay mode. */
+  const overlayShown = async () => {
+    await setOverlay(true);
+    const overlay = await waitFor('the overlay to show', async () => {
+      const w = await program.window('overlay');
+      return w?.visible ? w : undefined;
+    });
+    await waitFor('the overlay page', () =>
+      program.eval<string>(`return document.documentElement.className;`, 'overlay').then((c) => c === 'overlay-page'),
+    );
+    return overlay;
+  };
 
   beforeAll(async () => {
     desktop = await Desktop.start({ compositor: true });
@@ -28,6 +40,8 @@ describe('the overlay window', () => {
   });
 
   it('switching on creates one overlay covering the monitor: no frame, above, no taskbar entry, no focus', async () => {
+    await setOverlay(false);
+    await waitFor('no overlay', async () => (await program.window('overlay')) === undefined && (await overlayWindows()).length === 0);
     const mainXid = (await program.window('main'))!.xid!;
     await setOverlay(true);
     const overlay = await waitFor('the overlay to show', async () => {
@@ -56,6 +70,7 @@ describe('the overlay window', () => {
   });
 
   it('runs the same page in overlay mode, on the same origin and storage, and refuses its commands', async () => {
+    await overlayShown();
     await program.eval(`localStorage.setItem('qorvane-e2e-shared', 'from-main'); return null;`);
     const page = await waitFor('the overlay page', () =>
       program
@@ -88,6 +103,7 @@ describe('the overlay window', () => {
   });
 
   it("shares the main view's web process", async () => {
+    await overlayShown();
     const webProcesses = () => processTable().filter((p) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'));
     expect((await program.window('overlay'))?.visible).toBe(true);
     expect(webProcesses()).toHaveLength(1);
@@ -110,8 +126,7 @@ describe('the overlay window', () => {
     }));
     const button = children.reduce((a, b) => (b.y > a.y ? b : a));
     // The overlay is above it (the topmost shown window), over the whole screen.
-    const overlay = (await program.window('overlay'))!;
-    expect(overlay.visible).toBe(true);
+    const overlay = await overlayShown();
     await waitFor('the overlay on top', async () => (await desktop.rootChildren()).find((w) => w.mapped)?.id === overlay.xid);
 
     await desktop.x('xdotool', ['mousemove', String(button.x + (button.w >> 1)), String(button.y + (button.h >> 1)), 'click', '1']);
@@ -131,12 +146,12 @@ describe('the overlay window', () => {
   });
 
   it('switching off destroys the window; switching on again makes a new one with a fresh page', async () => {
-    const old = (await program.window('overlay'))!;
+    const old = await overlayShown();
     await program.eval(`window.__overlayMark = 1; return null;`, 'overlay');
     await setOverlay(false);
     expect(await program.window('overlay')).toBeUndefined();
     await waitFor('the overlay to leave the screen', async () => (await overlayWindows()).length === 0);
-    await expect(desktop.geometry(old.xid!)).rejects.toThrow(); // the X window is gone
+    await expect(desktop.geometry(old.xid!)).rejects.toThrow(/BadWindow|No such window/); // the X window is gone
     await setOverlay(false); // no overlay: nothing happens, no error
 
     await setOverlay(true);
@@ -151,7 +166,7 @@ describe('the overlay window', () => {
     expect(await program.eval(`return window.__overlayMark === undefined;`, 'overlay')).toBe(true);
   });
 
-  it('a task ticked in the main window shows in the overlay within 2 s', async () => {
+  it('a task ticked in the main window shows in the overlay at once, without its periodic reading', async () => {
     // The stored settings keep the overlay on: the reloaded main screen says so to the shell.
     const document = { ...JSON.parse(oneCharacterDocument()), settings: { overlayEnabled: true } };
     await plantAndReload(program, JSON.stringify(document));
@@ -159,24 +174,26 @@ describe('the overlay window', () => {
       program.eval<string | null>(`const el = document.querySelector('.ov-gold .ov-value'); return el ? el.textContent : null;`, 'overlay');
     // The one gold earner's only raid, 지평 1단, is worth 30,000 unearned until it is ticked.
     await waitFor('the overlay to show 30,000 G unearned', async () => (await gold()) === '30,000 G');
-    const clickedAt = Date.now();
+    // The overlay page's timers stopped (its reading every two seconds among them): only the
+    // notice of the change can redraw it now.
+    expect(
+      await program.eval<number>(
+        `const last = setTimeout(() => {}, 0); for (let id = 1; id <= last; id++) clearInterval(id); return last;`,
+        'overlay',
+      ),
+    ).toBeGreaterThan(0);
     await program.eval(`document.querySelector('.char-card [data-task-id="raid:지평 1단"]').click(); return null;`);
-    const after = await waitFor(
-      'the overlay to redraw',
-      async () => {
+    expect(
+      await waitFor('the overlay to redraw', async () => {
         const text = await gold();
         return text !== '30,000 G' ? text : undefined;
-      },
-      5_000,
-      50,
-    );
-    expect(Date.now() - clickedAt).toBeLessThan(2_500);
-    expect(after).toBe('0 G');
+      }),
+    ).toBe('0 G');
   });
 
   it('quitting with the overlay on ends with 0 and takes the overlay and every process along', async () => {
-    expect((await program.window('overlay'))?.visible).toBe(true);
-    await program.eval(`window.desktop.quit(); return null;`).catch(() => null);
+    await overlayShown();
+    expect(await program.eval(`setTimeout(() => window.desktop.quit(), 0); return null;`)).toBeNull();
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await waitFor(
       'the windows to go',

@@ -6,6 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { HomeworkStore, memoryStorage, taskById } from '../../model';
 import { Desktop, type Program, SCREEN, sleep, waitFor } from './harness';
+import { character } from '../support/documents';
 import { KEY, plantAndReload, storedText } from './reliability-util';
 
 /** A small deterministic random source (mulberry32). */
@@ -21,18 +22,7 @@ function random(seed: number) {
 }
 
 const TASKS = ['chaos', 'guardian', 'abyss-dungeon', 'paradise', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'];
-const characters = Array.from({ length: 6 }, (_, i) => ({
-  id: `load-${i}`,
-  name: `부하${i}`,
-  server: '',
-  cls: '',
-  itemLevel: '1700',
-  enabled: TASKS,
-  earnsGold: true,
-  visible: true,
-  collapsed: false,
-  order: i,
-}));
+const characters = Array.from({ length: 6 }, (_, i) => character({ id: `load-${i}`, name: `부하${i}`, enabled: TASKS, order: i }));
 const CLICKS = 10_000;
 const BATCH = 250;
 

@@ -7,7 +7,7 @@ import type { AddressInfo } from 'node:net';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, sleep, waitFor } from './harness';
+import { AFTER_NAVIGATION_DECIDED, Desktop, type Program, sleep, waitFor } from './harness';
 
 // A page that, wherever it runs, tries every way to the shell's commands: had any
 // worked, an overlay window would appear, or the top page would hear of it.
@@ -74,12 +74,20 @@ describe('the origin lock', () => {
       );
     }
     await program.eval(`window.__kept = 'page'; return null;`, win);
-    for (const [, url] of targets()) {
-      await program.eval(`location.href = ${JSON.stringify(url)}; return null;`, win).catch(() => null);
-      await sleep(400);
-      expect(await program.eval(`return [location.href, window.__kept];`, win)).toEqual(['qorvane://app/index.html', 'page']);
-      await program.eval(`window.open(${JSON.stringify(url)}); return null;`, win).catch(() => null);
-      await sleep(200);
+    for (const [what, url] of targets()) {
+      // Each answer comes once the shell has decided on the navigation: a page that went
+      // elsewhere would never answer, or answer with another address.
+      expect([
+        what,
+        await program.eval(
+          `location.href = ${JSON.stringify(url)}; ${AFTER_NAVIGATION_DECIDED} return [location.href, window.__kept];`,
+          win,
+        ),
+      ]).toEqual([what, ['qorvane://app/index.html', 'page']]);
+      expect([
+        what,
+        await program.eval(`const opened = window.open(${JSON.stringify(url)}); ${AFTER_NAVIGATION_DECIDED} return opened === null;`, win),
+      ]).toEqual([what, true]);
       expect((await program.windows()).map((w) => w.label).sort()).toEqual(win === 'overlay' ? ['main', 'overlay'] : ['main']);
     }
     if (win === 'overlay') {

@@ -1,10 +1,10 @@
 // The stored document in the real program: an unreadable text under the key is
 // kept aside and the program starts on the default document (the overlay drawing
-// an empty panel meanwhile); a change made through the interface survives a clean
-// quit at once, and a SIGKILL of the whole process tree once it is two seconds old.
+// an empty panel meanwhile), and a document nested too deep to write back is too.
+// How a change survives the program's end is in durability.test.ts.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, sleep, waitFor } from './harness';
-import { KEY, killTree, oneCharacterDocument, plantAndReload, processTree, quit, sideEntries, start, storedText } from './reliability-util';
+import { Desktop, type Program, waitFor } from './harness';
+import { KEY, localStorageHolds, plantAndReload, quit, sideEntries, start, storedText } from './reliability-util';
 
 const deepInCharacter = (depth: number) =>
   `{"characters":[{"id":"c1","name":"깊음","itemLevel":"1700","enabled":["chaos"],"order":0,"deep":` +
@@ -42,7 +42,7 @@ describe('stored data in the real program', () => {
     });
     expect(panels).toBe(1);
     expect(await storedText(program)).toBe(garbage);
-    await sleep(1000);
+    await waitFor('local storage on disk to hold the text', () => localStorageHolds(desktop, garbage));
     await quit(program);
 
     program = await start(desktop);
@@ -78,48 +78,6 @@ describe('stored data in the real program', () => {
       expect(JSON.parse((await storedText(program))!).characters[0].name).toBe('깊음');
     }
     await quit(program);
-    program = undefined;
-  });
-
-  /** Clicks the chaos task of the one character through the page; resolves with the stored count after it. */
-  const clickChaos = (p: Program) =>
-    p.eval<number | null>(`
-      document.querySelector('.char-card [data-task-id="chaos"]').click();
-      const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));
-      return (doc.progress.c1 || {}).chaos ?? null;`);
-
-  const chaosAfterRestart = async () => {
-    program = await start(desktop);
-    const doc = JSON.parse((await storedText(program))!);
-    return (doc.progress.c1 ?? {}).chaos ?? null;
-  };
-
-  it('a task ticked just before a clean quit is there after the restart', async () => {
-    program = await start(desktop);
-    await plantAndReload(program, oneCharacterDocument());
-    await sleep(1000);
-    expect(await clickChaos(program)).toBe(1);
-    await quit(program);
-    expect(await chaosAfterRestart()).toBe(1);
-    await quit(program!);
-    program = undefined;
-  });
-
-  it('a task ticked two seconds before a SIGKILL of the whole process tree survives it', async () => {
-    program = await start(desktop);
-    await plantAndReload(program, oneCharacterDocument());
-    await sleep(1500);
-    const before = (JSON.parse((await storedText(program))!).progress.c1 ?? {}).chaos ?? 0;
-    const after = await clickChaos(program);
-    expect(after).toBe(before + 1);
-    await sleep(2000);
-    const tree = processTree(program.process.pid);
-    // The program, its web process and its network process.
-    expect(tree.length).toBeGreaterThanOrEqual(3);
-    const killed = await killTree(program);
-    expect(killed).toEqual(expect.arrayContaining(tree));
-    expect(await chaosAfterRestart()).toBe(after);
-    await quit(program!);
     program = undefined;
   });
 });

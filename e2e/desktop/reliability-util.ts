@@ -1,13 +1,15 @@
 // Helpers of the reliability tests: the program's whole process tree, killing it
 // outright, and reading or planting the stored document through the page.
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect } from 'vitest';
 import type { Desktop, Program } from './harness';
 import { waitFor } from './harness';
+import { KEY, SIDE_PREFIX, documentText } from '../support/documents';
 import { isGoneOrZombie, processTree as treeOf } from '../support/process-tree';
 
 export { isAlive, rssKiB } from '../support/process-tree';
-
-export const KEY = 'qet-homework-v1';
-export const SIDE_PREFIX = `${KEY}.unreadable-`;
+export { KEY, SIDE_PREFIX } from '../support/documents';
 
 /** Every live process below `root` (itself included). */
 export const processTree = (root: number): number[] => treeOf(root).map((p) => p.pid);
@@ -43,11 +45,12 @@ export async function start(desktop: Desktop): Promise<Program> {
   return program;
 }
 
-/** Ends the program the way a user does (the tray menu's quit) and waits for its exit. */
+/** Ends the program the way a user does (the tray menu's quit); it must end cleanly, with 0. */
 export async function quit(program: Program): Promise<void> {
   await program.tray('menu-quit');
-  await program.process.waitExit(15_000);
+  const exit = await program.process.waitExit(15_000);
   await program.stop();
+  expect(exit, `the end after the tray's quit; stderr: ${program.process.stderr.slice(-2000)}`).toEqual({ code: 0, signal: null });
 }
 
 export const storedText = (program: Program) => program.eval<string | null>(`return localStorage.getItem(${JSON.stringify(KEY)});`);
@@ -63,11 +66,12 @@ export const sideEntries = (program: Program) =>
 
 /**
  * Puts `text` under the document key and reloads the page, so that the main
- * screen starts on it (and stores its reading of it at once).
+ * screen starts on it (and stores its reading of it at once). Every other key
+ * is cleared first unless `keepOthers`.
  */
-export async function plantAndReload(program: Program, text: string): Promise<void> {
+export async function plantAndReload(program: Program, text: string, { keepOthers = false } = {}): Promise<void> {
   await program.eval(
-    `window.__beforeReload = true; localStorage.clear(); localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`,
+    `window.__beforeReload = true; ${keepOthers ? '' : 'localStorage.clear();'} localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`,
   );
   await program.eval(`setTimeout(() => location.reload(), 0); return null;`);
   await waitFor(
@@ -82,21 +86,41 @@ export async function plantAndReload(program: Program, text: string): Promise<vo
 }
 
 /** One character with every daily task, stored as a fresh document would be. */
-export function oneCharacterDocument(): string {
-  return JSON.stringify({
-    characters: [
-      {
-        id: 'c1',
-        name: '내구캐릭',
-        server: '',
-        cls: '',
-        itemLevel: '1700',
-        enabled: ['chaos', 'guardian', 'abyss-dungeon', 'raid:지평 1단'],
-        earnsGold: true,
-        visible: true,
-        collapsed: false,
-        order: 0,
-      },
-    ],
+export const oneCharacterDocument = (): string =>
+  documentText({
+    characters: [{ id: 'c1', name: '내구캐릭', enabled: ['chaos', 'guardian', 'abyss-dungeon', 'raid:지평 1단'] }],
+  });
+
+/** Every file below `dir` (none when it does not exist). */
+function filesBelow(dir: string): string[] {
+  let names: string[];
+  try {
+    names = readdirSync(dir);
+  } catch {
+    return [];
+  }
+  return names.flatMap((name) => {
+    const path = join(dir, name);
+    try {
+      return statSync(path).isDirectory() ? filesBelow(path) : [path];
+    } catch {
+      return []; // removed meanwhile (a journal file)
+    }
+  });
+}
+
+/**
+ * Whether the program's local-storage files on disk (the database and its journal) hold
+ * `value`, which the storage keeps as UTF-16 text.
+ */
+export function localStorageHolds(desktop: Desktop, value: string): boolean {
+  const wanted = [Buffer.from(value, 'utf16le'), Buffer.from(value, 'utf8')];
+  return filesBelow(join(desktop.dataHome, 'qorvane', 'localstorage')).some((file) => {
+    try {
+      const bytes = readFileSync(file);
+      return wanted.some((w) => bytes.includes(w));
+    } catch {
+      return false;
+    }
   });
 }

@@ -5,9 +5,10 @@
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { KEY, documentText } from '../support/documents';
 import { Desktop, type Program, type Started, waitFor } from './harness';
+import { plantAndReload } from './reliability-util';
 
-const KEY = 'qet-homework-v1';
 /** Every notification carries the product's name (daemons group by it) and the desktop entry. */
 const FROM = { app: 'Qorvane', entry: 'com.qet.homework' };
 /** The UTC instant of a KST wall-clock time. */
@@ -27,22 +28,9 @@ function withTimeLeft(n: { summary: string; body: string }, upTo: number): { sum
 }
 
 /** One character at 1700: its two dailies as given, its three raids undone; both reminders on at 30 minutes. */
-function documentText(dailiesDone: boolean): string {
-  return JSON.stringify({
-    characters: [
-      {
-        id: 'c1',
-        name: '알림캐릭',
-        server: '',
-        cls: '',
-        itemLevel: '1700',
-        enabled: ['chaos', 'guardian', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'],
-        earnsGold: true,
-        visible: true,
-        collapsed: false,
-        order: 0,
-      },
-    ],
+function reminderDocument(dailiesDone: boolean): string {
+  return documentText({
+    characters: [{ id: 'c1', name: '알림캐릭', enabled: ['chaos', 'guardian', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'] }],
     progress: { c1: dailiesDone ? { chaos: 1, guardian: 1 } : {} },
     settings: { dailyReminder: true, dailyReminderLead: 30, weeklyReminder: true, weeklyReminderLead: 30 },
     dailyKey: '2025-01-07',
@@ -73,18 +61,7 @@ describe('reminders before the resets', () => {
     await program.waitPainted();
   };
   /** Stores a document (keeping every other key) and reloads the page onto it. */
-  const storeAndReload = async (text: string) => {
-    await program.eval(
-      `window.__beforeReload = true; localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); setTimeout(() => location.reload(), 0); return null;`,
-    );
-    await waitFor(
-      'the reloaded page',
-      async () =>
-        (await program.eval<boolean>(
-          `return document.readyState === 'complete' && !!document.querySelector('#root > *') && !window.__beforeReload;`,
-        )) === true,
-    );
-  };
+  const storeAndReload = (text: string) => plantAndReload(program, text, { keepOthers: true });
 
   beforeAll(async () => {
     desktop = await Desktop.start();
@@ -114,7 +91,7 @@ describe('reminders before the resets', () => {
   });
 
   it('shows the weekly reminder with what is left, and no daily one when every daily is done', async () => {
-    await storeAndReload(documentText(true));
+    await storeAndReload(reminderDocument(true));
     await waitFor('the weekly reminder', () => shown().length >= 1);
     // Both kinds are looked at in one pass, daily first: a daily one would be there already.
     expect(shown().map((n) => withTimeLeft(n, 20))).toEqual([
@@ -140,7 +117,7 @@ describe('reminders before the resets', () => {
     await program.stop();
     await launch(kst(2025, 1, 8, 5, 45));
     // The started page looked and found the week reminded already; a daily left now is due.
-    await storeAndReload(documentText(false));
+    await storeAndReload(reminderDocument(false));
     await waitFor('the daily reminder', () => shown().length >= 2);
     expect(shown().map((n, i) => withTimeLeft(n, i === 0 ? 20 : 15))).toEqual([
       { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개', ...FROM },

@@ -1,27 +1,17 @@
 // The program against faults around it: its web process dies, the session bus is
 // missing (so the single-instance service cannot tell two copies apart), and the
 // tray is used during the second a quitting program lives on.
-import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
-import { Desktop, type Program, sleep, waitFor } from './harness';
-import { KEY } from './reliability-util';
+import { character, KEY } from '../support/documents';
+import { processTable } from '../support/process-tree';
+import { Desktop, type Program, waitFor } from './harness';
+import { plantAndReload, storedText } from './reliability-util';
 
 /** The web processes (WebKitWebProcess) started by `program`. */
-function webProcesses(program: Program): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === program.process.pid && name.startsWith('WebKitWebProces')) found.push(Number(entry));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return found;
-}
+const webProcesses = (program: Program): number[] =>
+  processTable()
+    .filter((p) => p.ppid === program.process.pid && p.name.startsWith('WebKitWebProces'))
+    .map((p) => p.pid);
 
 /** The main page's root text and stored document, once the page is up. */
 const pageState = (program: Program) =>
@@ -45,15 +35,9 @@ describe('faults around the program', () => {
     onTestFinished(() => program.stop());
     await program.waitPainted();
     // A character of its own, so the document shown afterwards is the stored one.
-    const added = await program
-      .eval<boolean>(
-        `const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));` +
-          "doc.characters.push({ id: 'f0e1d2c3-b4a5-4697-8879-6a5b4c3d2e1f', name: '부활확인', server: '', cls: '', " +
-          "itemLevel: '1700', enabled: [], earnsGold: false, visible: true, collapsed: false, order: 0 });" +
-          `localStorage.setItem(${JSON.stringify(KEY)}, JSON.stringify(doc)); location.reload(); return true;`,
-      )
-      .catch(() => true);
-    expect(added).toBe(true);
+    const doc = JSON.parse((await storedText(program))!) as { characters: unknown[] };
+    doc.characters.push(character({ id: 'f0e1d2c3-b4a5-4697-8879-6a5b4c3d2e1f', name: '부활확인', enabled: [], earnsGold: false }));
+    await plantAndReload(program, JSON.stringify(doc));
     const before = await waitFor('the page with the added character', async () => {
       const state = await pageState(program).catch(() => undefined);
       return state?.text.includes('부활확인') ? state : undefined;
@@ -108,14 +92,12 @@ describe('faults around the program', () => {
     const program = await desktop.launch();
     onTestFinished(() => program.stop());
     await program.waitPainted();
-    await program.tray('menu-quit');
-    await waitFor('the main window to go', async () => (await program.window('main'))?.visible === false);
-    await program.tray('menu-open');
-    await program.tray('left-release');
-    await sleep(300);
-    const main = await program.window('main').catch(() => undefined);
-    expect(program.process.running && main !== undefined).toBe(true); // still in its last second
-    expect(main?.visible).toBe(false);
+    // The three go out together: the seam runs each right after answering it, in
+    // order, so "열기" and the click come while the quit's grace has barely begun,
+    // however slow the machine is.
+    await Promise.all([program.tray('menu-quit'), program.tray('menu-open'), program.tray('left-release')]);
+    // Asked after those three ran: the program is still in its end, and its window stayed hidden.
+    expect((await program.window('main'))?.visible).toBe(false);
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
   });
 });

@@ -20,9 +20,19 @@ describe('platform services of the page', () => {
       }
       return undefined;
     });
+  /** Gives `id` the focus; throws when it does not get it. */
+  const activate = async (id: number) => {
+    await desktop.x('xdotool', ['windowactivate', '--sync', String(id)]);
+    await waitFor(
+      `window ${id} to have the focus`,
+      async () =>
+        Number((await desktop.x('xdotool', ['getwindowfocus'])).trim()) === id ||
+        Number((await desktop.x('xdotool', ['getactivewindow'])).trim()) === id,
+      10_000,
+    );
+  };
   const press = async (id: number, key: string) => {
-    await desktop.x('xdotool', ['windowactivate', '--sync', String(id)]).catch(() => '');
-    await sleep(200);
+    await activate(id);
     await desktop.x('xdotool', ['key', key]);
   };
   const dialogGone = (id: number) =>
@@ -84,8 +94,17 @@ describe('platform services of the page', () => {
     const dialog = await waitDialog();
     await press(dialog.id, 'Escape');
     await dialogGone(dialog.id);
-    await sleep(500);
-    expect(readdirSync(desktop.home).sort()).toEqual(before.sort());
+    // A download started after it and accepted is written: had the cancelled one gone on, it
+    // would have been written first.
+    const control = 'Qorvane_백업_after-cancel.json';
+    expect(await startDownload(control, '{"after":true}')).toBe(true);
+    const next = await waitDialog();
+    await press(next.id, 'Return');
+    await waitFor(
+      'the download after the cancelled one',
+      () => existsSync(join(desktop.home, control)) && readFileSync(join(desktop.home, control), 'utf8') === '{"after":true}',
+    );
+    expect(readdirSync(desktop.home).sort()).toEqual([...before, control].sort());
     expect(program.running).toBe(true);
   });
   it('<input type=file> opens the native file chooser, and a chosen file reaches the page', async () => {
@@ -106,8 +125,7 @@ describe('platform services of the page', () => {
     // Keys typed before the dialog has the focus are lost, so try again while it stays.
     for (let attempt = 0; attempt < 5 && (await chosen()) === null; attempt++) {
       if (!(await desktop.clientWindows()).some((w) => w.id === dialog.id && w.mapped)) break;
-      await desktop.x('xdotool', ['windowactivate', '--sync', String(dialog.id)]).catch(() => '');
-      await sleep(300);
+      await activate(dialog.id);
       await desktop.x('xdotool', ['key', 'ctrl+l']);
       await sleep(200);
       await desktop.x('xdotool', ['key', 'ctrl+a']);

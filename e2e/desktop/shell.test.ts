@@ -5,7 +5,8 @@ import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, sleep, waitFor } from './harness';
+import { AFTER_NAVIGATION_DECIDED, Desktop, type Program, waitFor } from './harness';
+import { localStorageHolds } from './reliability-util';
 
 describe('the desktop program', () => {
   let desktop: Desktop;
@@ -94,9 +95,9 @@ describe('the desktop program', () => {
     await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
     const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
     try {
-      await program.eval(`location.href = ${JSON.stringify(url)}; return null;`);
-      await sleep(500);
-      expect(await program.eval(`return location.href;`)).toBe('qorvane://app/index.html');
+      expect(await program.eval(`location.href = ${JSON.stringify(url)}; ${AFTER_NAVIGATION_DECIDED} return location.href;`)).toBe(
+        'qorvane://app/index.html',
+      );
       const outcome = await program.eval<{ frame: string; fetch: string; image: string }>(`
         const url = ${JSON.stringify(url)};
         const frame = document.createElement('iframe');
@@ -145,22 +146,50 @@ describe('the desktop program', () => {
     });
   });
 
+  /** Activates the main window and waits until it has the focus. */
+  const activateMain = async () => {
+    const xid = (await program.window('main'))!.xid!;
+    await desktop.x('xdotool', ['windowactivate', '--sync', String(xid)]);
+    await waitFor(
+      'the main window to have the focus',
+      async () => Number((await desktop.x('xdotool', ['getactivewindow'])).trim()) === xid,
+      10_000,
+    );
+    return xid;
+  };
+
   it.each([
-    ['Ctrl++', ['key', 'ctrl+plus']],
-    ['Ctrl+=', ['key', 'ctrl+equal']],
-    ['Ctrl+-', ['key', 'ctrl+minus']],
-    ['Ctrl+wheel up', ['keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl']],
-    ['Ctrl+wheel down', ['keydown', 'ctrl', 'click', '5', 'keyup', 'ctrl']],
-  ])('%s does not zoom the page', async (_, keys) => {
+    ['Ctrl++', ['key', 'ctrl+plus'], 'keydown'],
+    ['Ctrl+=', ['key', 'ctrl+equal'], 'keydown'],
+    ['Ctrl+-', ['key', 'ctrl+minus'], 'keydown'],
+    ['Ctrl+wheel up', ['keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl'], 'wheel'],
+    ['Ctrl+wheel down', ['keydown', 'ctrl', 'click', '5', 'keyup', 'ctrl'], 'wheel'],
+  ])('%s does not zoom the page', async (_, keys, heard) => {
     const main = (await program.window('main'))!;
     const size = `return [window.innerWidth, window.innerHeight, window.devicePixelRatio];`;
     const before = await program.eval<number[]>(size);
-    await desktop.x('xdotool', ['windowactivate', '--sync', String(main.xid)]).catch(() => '');
+    expect(before).toEqual([1180, 860, 1]);
+    // The page notes each Ctrl key press and Ctrl wheel turn it gets: proof the input reached it.
+    await program.eval(`
+      window.__heard = [];
+      if (!window.__listening) {
+        window.__listening = true;
+        const note = (e) => { if (e.ctrlKey && e.key !== 'Control') window.__heard.push(e.type); };
+        window.addEventListener('keydown', note, true);
+        window.addEventListener('wheel', note, { capture: true, passive: true });
+      }
+      return null;`);
+    await activateMain();
     await desktop.x('xdotool', ['mousemove', String(main.x! + 600), String(main.y! + 500)]);
     await desktop.x('xdotool', keys);
-    await sleep(300);
+    await waitFor(
+      `the page to get the ${heard}`,
+      async () => (await program.eval<string[]>(`return window.__heard;`)).includes(heard),
+      10_000,
+    );
+    // The page draws at the size it had (a zoom would change its CSS size and pixel ratio).
+    await program.eval(`await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return null;`);
     expect(await program.eval<number[]>(size)).toEqual(before);
-    expect(before).toEqual([1180, 860, 1]);
   });
 
   const commandCases: { name: string; args?: unknown; ok: boolean; value?: unknown; mentions?: RegExp }[] = [
@@ -243,8 +272,7 @@ describe('the desktop program', () => {
   });
 
   it("the window manager's close (Alt+F4) goes the same way: hidden while the tray setting is on", async () => {
-    const xid = (await program.window('main'))!.xid!;
-    await desktop.x('xdotool', ['windowactivate', '--sync', String(xid)]).catch(() => '');
+    await activateMain();
     await desktop.x('xdotool', ['key', 'alt+F4']);
     await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
     expect(program.running).toBe(true);
@@ -284,9 +312,10 @@ describe('the desktop program', () => {
     await first.waitPainted();
     const token = `kept-${Date.now()}`;
     await first.eval(`localStorage.setItem('qorvane-e2e-probe', ${JSON.stringify(token)}); return null;`);
-    await sleep(1500); // storage is committed about half a second after a write
-    const quit = await first.eval(`window.desktop.quit(); return null;`).catch(() => null);
-    expect(quit).toBeNull();
+    // Storage is committed to disk about half a second after a write.
+    await waitFor('the value in the local-storage files', () => localStorageHolds(desktop, token));
+    // The quit comes after the answer, so the answer is not cut off by the end.
+    expect(await first.eval(`setTimeout(() => window.desktop.quit(), 0); return null;`)).toBeNull();
     expect(await first.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
 
     const storageDir = join(desktop.dataHome, 'qorvane', 'localstorage');

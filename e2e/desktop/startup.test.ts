@@ -3,7 +3,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { mappedFiles, processEnvironment, processTree } from '../support/process-tree';
-import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, sleep, waitFor } from './harness';
+import { Desktop, RELEASE_BINARY, TESTABLE_BINARY, waitFor } from './harness';
 
 /** What the program itself adds to the environment its web and network processes inherit. */
 const PROGRAM_ENVIRONMENT = { WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR: '1' };
@@ -37,7 +37,8 @@ describe('start and end of the program', () => {
       60_000,
     );
     expect(await desktop.geometry(id)).toMatchObject({ width: 1180, height: 860, viewable: true });
-    await sleep(2000);
+    // The testable program opens its seam before it creates the main window: with the
+    // window shown, a seam would be there already.
     expect(existsSync(socket)).toBe(false);
     expect(program.process.running).toBe(true);
 
@@ -113,16 +114,33 @@ describe('start and end of the program', () => {
   });
 
   it('a launch while the running program is ending waits for it and starts as the one instance', async () => {
+    // Every call to the program's single-instance service, as the session bus carries it.
+    const calls = await desktop.spawnTool('stdbuf', [
+      '-oL',
+      'dbus-monitor',
+      '--session',
+      "type='method_call',interface='org.gtk.Application'",
+    ]);
+    onTestFinished(() => calls.kill());
+    await waitFor('the bus monitor', () => calls.stdout.includes('NameLost'));
     const ending = await desktop.launch();
-    onTestFinished(() => ending.stop());
+    onTestFinished(async () => {
+      if (ending.running) process.kill(ending.process.pid, 'SIGCONT');
+      await ending.stop();
+    });
     await ending.waitPainted();
-    await ending.tray('menu-quit');
-    // The windows go at once; the ending program keeps the instance for a moment.
-    await waitFor('the main window to go', async () => (await ending.window('main'))?.visible === false);
+    // The quit, and a question answered once the quit has run: the windows are gone.
+    const [, windows] = await Promise.all([ending.tray('menu-quit'), ending.windows()]);
+    expect(windows.filter((w) => w.visible)).toEqual([]);
+    // Held in its end (however slow the machine), while the next launch reaches it.
+    process.kill(ending.process.pid, 'SIGSTOP');
     expect(ending.running).toBe(true);
-    const next = await desktop.launch();
+    const next = await desktop.launch({ connect: false });
     onTestFinished(() => next.stop());
+    await waitFor('the next launch to call the ending program', () => /member=CommandLine/.test(calls.stdout));
+    process.kill(ending.process.pid, 'SIGCONT');
     expect(await ending.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
+    await next.connect();
     await next.waitPainted();
     expect((await next.window('main'))?.visible).toBe(true);
     await next.tray('menu-quit');

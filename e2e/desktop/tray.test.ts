@@ -15,9 +15,14 @@ async function popupMenus(desktop: DesktopType) {
   const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)/gim)].map((m) => parseInt(m[1], 16));
   const menus = [];
   for (const id of ids) {
-    const type = await desktop.x('xprop', ['-id', String(id), '_NET_WM_WINDOW_TYPE']).catch(() => '');
-    if (!type.includes('_NET_WM_WINDOW_TYPE_POPUP_MENU')) continue;
-    const g = await desktop.geometry(id).catch(() => undefined);
+    const type = await desktop.aboutWindow(id, 'xprop', ['_NET_WM_WINDOW_TYPE']);
+    if (!type?.includes('_NET_WM_WINDOW_TYPE_POPUP_MENU')) continue;
+    const info = await desktop.aboutWindow(id, 'xwininfo', []);
+    if (info === undefined) continue; // closed meanwhile
+    const g = await desktop.geometry(id).catch((e: unknown) => {
+      if (/BadWindow|No such window/.test(String(e))) return undefined;
+      throw e;
+    });
     if (g?.viewable) menus.push({ id, ...g });
   }
   return menus;
@@ -39,8 +44,34 @@ const clickIcon = (desktop: DesktopType, button: 1 | 2 | 3, repeat = 1) =>
 const mainVisible = async (program: Program) => (await program.window('main'))?.visible === true;
 
 async function hideMain(program: Program) {
-  await program.requestClose();
+  if (await mainVisible(program)) await program.requestClose();
   await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
+}
+
+/**
+ * Returns once the program has run what it queued for the requests it answered before: each
+ * seam request is read on a later turn of its event loop than the one that queued that work,
+ * and the second begins only after the first was answered.
+ */
+async function settled(program: Program) {
+  await program.windows();
+  await program.windows();
+}
+
+/**
+ * After clicks on the icon that should do nothing: a right click, which opens the menu, was
+ * handled after them (the panel passes clicks on in order). Exactly one menu is open then, and
+ * it closes with Escape; an earlier menu would have been closed by that click or be a second one.
+ */
+async function rightClickAfter(desktop: DesktopType) {
+  await clickIcon(desktop, 3);
+  const menus = await waitFor('the menu of the right click', async () => {
+    const m = await popupMenus(desktop);
+    return m.length ? m : undefined;
+  });
+  expect(menus).toHaveLength(1);
+  await desktop.x('xdotool', ['key', 'Escape']);
+  await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
 }
 
 /** Opens the menu with the right button and clicks its entry `index` (0 "열기", 1 "종료") with the pointer. */
@@ -67,8 +98,7 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
     await hideMain(program);
     await clickIcon(desktop, 1, repeat);
     await waitFor('the main window to show', () => mainVisible(program));
-    await sleep(500);
-    expect(await popupMenus(desktop)).toEqual([]);
+    await rightClickAfter(desktop);
     expect((await desktop.clientWindows()).filter((w) => w.mapped && w.role === 'main')).toHaveLength(1);
   });
 
@@ -76,13 +106,14 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
     const { desktop, program } = get();
     await hideMain(program);
     await clickIcon(desktop, 2);
-    await sleep(800);
+    await rightClickAfter(desktop);
+    await settled(program);
     expect(await mainVisible(program)).toBe(false);
-    expect(await popupMenus(desktop)).toEqual([]);
   });
 
   it('the right button opens the menu; Escape closes it and changes nothing', async () => {
     const { desktop, program } = get();
+    await hideMain(program);
     await clickIcon(desktop, 3);
     const menus = await waitFor('the menu', async () => {
       const m = await popupMenus(desktop);
@@ -91,13 +122,14 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
     expect(menus).toHaveLength(1);
     await desktop.x('xdotool', ['key', 'Escape']);
     await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
+    await settled(program);
     expect(await mainVisible(program)).toBe(false);
     expect(program.running).toBe(true);
   });
 
   it('"열기" in the menu shows the hidden window; "종료" ends the program with 0', async () => {
     const { desktop, program } = get();
-    expect(await mainVisible(program)).toBe(false);
+    await hideMain(program);
     await clickMenuEntry(desktop, 0);
     await waitFor('the main window to show', () => mainVisible(program));
     await hideMain(program);
@@ -119,6 +151,11 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     program = await desktop.launch();
     await program.waitPainted();
     await waitFor('the item in the panel', async () => ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
+    const [item] = await waitFor('the registered item', async () => {
+      const items = await panel.registeredItems();
+      return items.length ? items : undefined;
+    });
+    busName = item.replace(/\/.*$/, '');
   });
   afterAll(async () => {
     await program?.stop();
@@ -128,7 +165,7 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
   it('registers one item, not a menu, with the icon as pixmaps, and draws it in the panel', async () => {
     const items = await panel.registeredItems();
     expect(items).toHaveLength(1);
-    busName = items[0].replace(/\/.*$/, '');
+    expect(items[0].replace(/\/.*$/, '')).toBe(busName);
     expect(busName).toMatch(/^org\.kde\.StatusNotifierItem-\d+-1$/);
     expect(await program.tray('info')).toEqual({ kind: 'status-notifier', labels: ['열기', '종료'], tooltip: 'Qorvane' });
 
@@ -196,8 +233,8 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
       ['EventGroup', ["[(1, 'hovered', <0>, 0), (2, 'hovered', <0>, 0)]"]],
     ];
     for (const [method, args] of passing) await menu(method, ...args);
-    await sleep(500);
-    expect(await mainVisible(program)).toBe(false);
+    await settled(program);
+    expect(await mainVisible(program)).toBe(false); // hovering or opening is not choosing
     expect(program.running).toBe(true);
     await menu('Event', '1', 'clicked', '<0>', '0');
     await waitFor('the main window to show', () => mainVisible(program));
@@ -225,9 +262,10 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     expect([menu.x, menu.y]).toEqual([400, 300]);
     await desktop.x('xdotool', ['key', 'Escape']);
     await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
+    await hideMain(program);
     await item('SecondaryActivate', '0', '0');
     await item('Scroll', '1', 'vertical');
-    await sleep(500);
+    await settled(program);
     expect(await mainVisible(program)).toBe(false);
     await item('Activate', '0', '0');
     await waitFor('the main window to show', () => mainVisible(program));
@@ -262,9 +300,11 @@ describe('the StatusNotifierItem across a panel restart', () => {
     expect(await panel.registeredItems()).toEqual([before]);
     await waitFor('the item in the panel', async () => ((await program.tray('info')) as { kind: string }).kind === 'status-notifier');
     await waitFor('the icon to be drawn', async () => (await panel.spread()) > 0);
-    // Exactly one icon: the legacy one left the panel's XEmbed tray again.
-    await sleep(1000);
-    expect(await panel.spread({ x: 32, y: 0, width: 32, height: 32 })).toBe(0);
+    // Exactly one icon: the legacy one leaves the panel's XEmbed tray again.
+    await waitFor(
+      'the second place in the tray to be empty',
+      async () => (await panel.spread({ x: 32, y: 0, width: 32, height: 32 })) === 0,
+    );
 
     await hideMain(program);
     await clickIcon(desktop, 1);
