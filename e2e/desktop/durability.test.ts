@@ -80,30 +80,33 @@ describe('the durable copy of the document', () => {
     },
   ];
 
-  it.each(ENDS)('a task ticked just before $end is there after the restart', async ({ holds, kill }) => {
-    // A character id of this case alone: its tick is found in the files on disk by it.
-    const id = `k${ENDS.findIndex((e) => e.holds === holds)}${Date.now().toString(36)}`;
-    program = await start(desktop);
-    await plantAndReload(program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }));
-    await copyCaughtUp(program);
-    expect(await clickChaos(program, id)).toBe(1);
-    const tick = `"${id}":{"chaos":1`;
-    if (holds.includes('copy')) await waitFor('the copy of the tick', () => (readCopy() ?? '').includes(tick));
-    if (holds.includes('local storage')) await waitFor('local storage on disk to hold the tick', () => localStorageHolds(desktop, tick));
-    if (kill) {
-      const tree = processTree(program.process.pid);
-      // The program, its web process and its network process.
-      expect(tree.length).toBeGreaterThanOrEqual(3);
-      expect(await killTree(program)).toEqual(expect.arrayContaining(tree));
-    } else {
+  it.each(ENDS.map((e, i) => [e.end, { ...e, i }] as const))(
+    'a task ticked just before %s is there after the restart',
+    async (_end, { holds, kill, i }) => {
+      // A character id of this case alone: its tick is found in the files on disk by it.
+      const id = `k${i}${Date.now().toString(36)}`;
+      program = await start(desktop);
+      await plantAndReload(program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }));
+      await copyCaughtUp(program);
+      expect(await clickChaos(program, id)).toBe(1);
+      const tick = `"${id}":{"chaos":1`;
+      if (holds.includes('copy')) await waitFor('the copy of the tick', () => (readCopy() ?? '').includes(tick));
+      if (holds.includes('local storage')) await waitFor('local storage on disk to hold the tick', () => localStorageHolds(desktop, tick));
+      if (kill) {
+        const tree = processTree(program.process.pid);
+        // The program, its web process and its network process.
+        expect(tree.length).toBeGreaterThanOrEqual(3);
+        expect(await killTree(program)).toEqual(expect.arrayContaining(tree));
+      } else {
+        await quit(program);
+      }
+      program = await start(desktop);
+      expect(await storedChaos(program, id)).toBe(1);
+      expect((await shown(program)).chaosDone).toBe(true);
       await quit(program);
-    }
-    program = await start(desktop);
-    expect(await storedChaos(program, id)).toBe(1);
-    expect((await shown(program)).chaosDone).toBe(true);
-    await quit(program);
-    program = undefined;
-  });
+      program = undefined;
+    },
+  );
 
   const localStorageFiles = () => {
     const out: string[] = [];

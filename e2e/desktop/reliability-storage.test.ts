@@ -1,6 +1,6 @@
 // The stored document in the real program: an unreadable text under the key is
 // kept aside and the program starts on the default document (the overlay drawing
-// an empty panel meanwhile), and a document nested too deep to write back is too.
+// an empty panel meanwhile); a document nested 10,000 deep is read and shown.
 // How a change survives the program's end is in durability.test.ts.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, waitFor } from './harness';
@@ -60,7 +60,7 @@ describe('stored data in the real program', () => {
     program = undefined;
   });
 
-  it('a document nested 10,000 deep inside a character starts the program, never a blank window', async () => {
+  it('a document nested 10,000 deep inside a character starts the program on it, never a blank window', async () => {
     program = await start(desktop);
     const text = deepInCharacter(10_000);
     await plantAndReload(program, text);
@@ -68,15 +68,10 @@ describe('stored data in the real program', () => {
       `return { root: document.getElementById('root').childElementCount, cards: document.querySelectorAll('.char-card').length };`,
     );
     expect(view.root).toBeGreaterThan(0);
-    const aside = await sideEntries(program);
-    if (aside.length > 0) {
-      // Too deep for this engine to write back: kept aside whole, default document shown.
-      expect(aside.map(([, t]) => t)).toEqual([text]);
-      expect(view.cards).toBe(0);
-    } else {
-      expect(view.cards).toBe(1);
-      expect(JSON.parse((await storedText(program))!).characters[0].name).toBe('깊음');
-    }
+    // This engine writes the document back whole: the character is shown and nothing is kept aside.
+    expect(await sideEntries(program)).toEqual([]);
+    expect(view.cards).toBe(1);
+    expect(JSON.parse((await storedText(program))!).characters[0].name).toBe('깊음');
     await quit(program);
     program = undefined;
   });

@@ -114,12 +114,12 @@ describe('start and end of the program', () => {
   });
 
   it('a launch while the running program is ending waits for it and starts as the one instance', async () => {
-    // Every call to the program's single-instance service, as the session bus carries it.
+    // Every call to the program's name on the session bus (its single-instance service).
     const calls = await desktop.spawnTool('stdbuf', [
       '-oL',
       'dbus-monitor',
       '--session',
-      "type='method_call',interface='org.gtk.Application'",
+      "type='method_call',destination='com.qet.homework'",
     ]);
     onTestFinished(() => calls.kill());
     await waitFor('the bus monitor', () => calls.stdout.includes('NameLost'));
@@ -137,7 +137,8 @@ describe('start and end of the program', () => {
     expect(ending.running).toBe(true);
     const next = await desktop.launch({ connect: false });
     onTestFinished(() => next.stop());
-    await waitFor('the next launch to call the ending program', () => /member=CommandLine/.test(calls.stdout));
+    // Its first call to the instance it found (the actions it offers) waits for the held program.
+    await waitFor('the next launch to call the ending program', () => /member=(DescribeAll|CommandLine)/.test(calls.stdout));
     process.kill(ending.process.pid, 'SIGCONT');
     expect(await ending.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await next.connect();
