@@ -3,6 +3,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { documentOf } from '../support/documents';
 import { openSession, openWithDocument, type Session } from './harness';
+import { fakeTwoMonitorShell } from '../support/fake-shell';
 
 // axe-core over every view, tab and dialog of the built interface: no serious or
 // critical violation. The only ones let through are the colour pairs of the product's
@@ -212,21 +213,7 @@ describe('accessibility of every view', () => {
 
   beforeAll(async () => {
     s = await openSession();
-    // The desktop shell's command object with two monitors, so the switches are live
-    // and the overlay settings show the monitor chooser.
-    await s.context.addInitScript(() => {
-      (window as unknown as Record<string, unknown>).__QORVANE_IPC__ = {
-        call: (name: string) =>
-          Promise.resolve(
-            name === 'get_displays'
-              ? [
-                  { index: 0, label: '1920×1080' },
-                  { index: 1, label: '2560×1440 (주)' },
-                ]
-              : null,
-          ),
-      };
-    });
+    await fakeTwoMonitorShell(s.context);
     page = s.page;
   });
   afterAll(async () => {

@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { documentOf } from '../support/documents';
 import { openSession, openWithDocument, storedDocument, type Session } from './harness';
+import { fakeTwoMonitorShell } from '../support/fake-shell';
 
 // Faults of the drawn interface that only a real browser shows: text selections
 // dragged out of a dialog, the tick's face, the chosen swatch's mark, the dark text of
@@ -42,24 +43,7 @@ describe('interface faults in the browser', () => {
   beforeAll(async () => {
     tmp = mkdtempSync(join(tmpdir(), 'qorvane-faults-'));
     s = await openSession();
-    await s.context.addInitScript(() => {
-      const w = window as unknown as Record<string, unknown>;
-      const calls: unknown[] = [];
-      w.__calls = calls;
-      w.__QORVANE_IPC__ = {
-        call: (name: string, args: unknown) => {
-          calls.push([name, args]);
-          return Promise.resolve(
-            name === 'get_displays'
-              ? [
-                  { index: 0, label: '1920×1080' },
-                  { index: 1, label: '2560×1440 (주)' },
-                ]
-              : null,
-          );
-        },
-      };
-    });
+    await fakeTwoMonitorShell(s.context);
   });
   afterAll(async () => {
     await s?.close();

@@ -2,6 +2,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { documentOf } from '../support/documents';
 import { arrangement, openSession, openWithDocument, screenshot, storedDocument, type Session } from './harness';
+import { fakeTwoMonitorShell } from '../support/fake-shell';
 
 // The overlay settings dialog inside the main window, with a stand-in for the shell's
 // IPC object that reports two monitors: its controls change the stored configuration,
@@ -38,22 +39,7 @@ describe('overlay settings dialog in the browser', () => {
 
   beforeAll(async () => {
     s = await openSession();
-    await s.context.addInitScript(() => {
-      const w = window as unknown as Record<string, unknown>;
-      const calls: unknown[] = [];
-      w.__calls = calls;
-      w.__QORVANE_IPC__ = {
-        call: (name: string, args: unknown) => {
-          calls.push([name, args]);
-          if (name === 'get_displays')
-            return Promise.resolve([
-              { index: 0, label: '1920×1080' },
-              { index: 1, label: '2560×1440 (주)' },
-            ]);
-          return Promise.resolve(null);
-        },
-      };
-    });
+    await fakeTwoMonitorShell(s.context);
     dialog = s.page.locator('.modal.narrow');
   });
   /** The page loaded afresh on `overlay` as the stored configuration, with the dialog open. */
