@@ -500,6 +500,17 @@ export class Program {
     return this.request<SeamWindow[]>('windows');
   }
 
+  /**
+   * Returns once the program has run the work queued on its event loop by what it answered
+   * before (tray handlers, commands, D-Bus calls): each seam request is read on a later turn
+   * of the loop than one that queued work, and the second starts only after the first was
+   * answered.
+   */
+  async settled(): Promise<void> {
+    await this.windows();
+    await this.windows();
+  }
+
   async window(label: 'main' | 'overlay'): Promise<SeamWindow | undefined> {
     return (await this.windows()).find((w) => w.label === label);
   }

@@ -5,7 +5,7 @@
 // program answering afterwards.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { HomeworkStore, memoryStorage, taskById } from '../../model';
-import { Desktop, type Program, SCREEN, sleep, waitFor } from './harness';
+import { Desktop, type Program, SCREEN, waitFor } from './harness';
 import { character } from '../support/documents';
 import { KEY, plantAndReload, storedText } from './reliability-util';
 
@@ -116,7 +116,8 @@ describe('the real program under load', () => {
       'the overlay to settle',
       async () => (await overlays()).length === (lastEnabled ? 1 : 0) && (!lastEnabled || (await overlays())[0].visible),
     );
-    await sleep(1000);
+    // Every command was answered; what they queued has run too: the overlay stays as it is now.
+    await program.settled();
     const windows = await overlays();
     const clients = (await desktop.rootChildren()).filter((w) => w.role === 'overlay' && w.mapped);
     if (lastEnabled) {

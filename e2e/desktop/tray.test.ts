@@ -49,16 +49,6 @@ async function hideMain(program: Program) {
 }
 
 /**
- * Returns once the program has run what it queued for the requests it answered before: each
- * seam request is read on a later turn of its event loop than the one that queued that work,
- * and the second begins only after the first was answered.
- */
-async function settled(program: Program) {
-  await program.windows();
-  await program.windows();
-}
-
-/**
  * After clicks on the icon that should do nothing: a right click, which opens the menu, was
  * handled after them (the panel passes clicks on in order). Exactly one menu is open then, and
  * it closes with Escape; an earlier menu would have been closed by that click or be a second one.
@@ -107,7 +97,7 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
     await hideMain(program);
     await clickIcon(desktop, 2);
     await rightClickAfter(desktop);
-    await settled(program);
+    await program.settled();
     expect(await mainVisible(program)).toBe(false);
   });
 
@@ -122,7 +112,7 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
     expect(menus).toHaveLength(1);
     await desktop.x('xdotool', ['key', 'Escape']);
     await waitFor('the menu to close', async () => (await popupMenus(desktop)).length === 0);
-    await settled(program);
+    await program.settled();
     expect(await mainVisible(program)).toBe(false);
     expect(program.running).toBe(true);
   });
@@ -233,7 +223,7 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
       ['EventGroup', ["[(1, 'hovered', <0>, 0), (2, 'hovered', <0>, 0)]"]],
     ];
     for (const [method, args] of passing) await menu(method, ...args);
-    await settled(program);
+    await program.settled();
     expect(await mainVisible(program)).toBe(false); // hovering or opening is not choosing
     expect(program.running).toBe(true);
     await menu('Event', '1', 'clicked', '<0>', '0');
@@ -265,7 +255,7 @@ describe('the tray icon as a StatusNotifierItem in xfce4-panel', () => {
     await hideMain(program);
     await item('SecondaryActivate', '0', '0');
     await item('Scroll', '1', 'vertical');
-    await settled(program);
+    await program.settled();
     expect(await mainVisible(program)).toBe(false);
     await item('Activate', '0', '0');
     await waitFor('the main window to show', () => mainVisible(program));
