@@ -82,29 +82,33 @@ describe.each([
     expect(seen.insideDiffer).toBeGreaterThan(seen.insideCount / 2);
   });
 
-  it.runIf(!compositor)('follows a compositor that starts and stops while the overlay is on', async () => {
-    const box = await drawnPanel();
-    const xcompmgr = await desktop.spawnTool('xcompmgr', []);
-    await waitFor('the compositor', async () => (await status()).compositor);
-    await shapeBecomes(undefined); // transparent now: the whole window
-    await xcompmgr.kill();
-    await waitFor('no compositor', async () => !(await status()).compositor);
-    await shapeBecomes(box);
-  });
-
-  it.runIf(!compositor)('follows the widget when the player moves it', async () => {
-    const old = await drawnPanel();
-    await program.eval(`
-      const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));
-      doc.settings = { ...doc.settings, overlay: { ...(doc.settings.overlay ?? {}), posX: 10, posY: 70 } };
-      localStorage.setItem(${JSON.stringify(KEY)}, JSON.stringify(doc));
-      return null;`);
-    const moved = await waitFor('the widget to move', async () => {
-      const box = await panelBox(program);
-      return box && box.x < old.x ? box : undefined;
+  // Only without a compositor is the window cut to the widget's box, so only then
+  // is there a shape to follow.
+  if (!compositor) {
+    it('follows a compositor that starts and stops while the overlay is on', async () => {
+      const box = await drawnPanel();
+      const xcompmgr = await desktop.spawnTool('xcompmgr', []);
+      await waitFor('the compositor', async () => (await status()).compositor);
+      await shapeBecomes(undefined); // transparent now: the whole window
+      await xcompmgr.kill();
+      await waitFor('no compositor', async () => !(await status()).compositor);
+      await shapeBecomes(box);
     });
-    await shapeBecomes(moved);
-  });
+
+    it('follows the widget when the player moves it', async () => {
+      const old = await drawnPanel();
+      await program.eval(`
+        const doc = JSON.parse(localStorage.getItem(${JSON.stringify(KEY)}));
+        doc.settings = { ...doc.settings, overlay: { ...(doc.settings.overlay ?? {}), posX: 10, posY: 70 } };
+        localStorage.setItem(${JSON.stringify(KEY)}, JSON.stringify(doc));
+        return null;`);
+      const moved = await waitFor('the widget to move', async () => {
+        const box = await panelBox(program);
+        return box && box.x < old.x ? box : undefined;
+      });
+      await shapeBecomes(moved);
+    });
+  }
 
   it('the overlay settings say a compositor is needed only while none runs', async () => {
     await program.tray('left-release');
