@@ -6,7 +6,7 @@
 // are themselves undoable.
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, waitFor } from './harness';
 import { documentText } from '../support/documents';
 import {
@@ -33,8 +33,13 @@ describe('the durable copy of the document', () => {
   beforeAll(async () => {
     desktop = await Desktop.start();
   });
-  afterAll(async () => {
+  // A case that fails midway leaves its program running; the next case's launch
+  // would hand over to it instead of starting.
+  afterEach(async () => {
     await program?.stop();
+    program = undefined;
+  });
+  afterAll(async () => {
     await desktop?.close();
   });
 
@@ -61,7 +66,7 @@ describe('the durable copy of the document', () => {
     return text;
   };
 
-  /** The page's newest save number and the one the durable copy holds agree: the planted document is on disk. */
+  /** The page's newest save number and the one the durable copy holds agree: its newest document is on disk. */
   const copyCaughtUp = (p: Program) =>
     waitFor('the copy of the planted document', async () => {
       const save = await p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
@@ -90,7 +95,12 @@ describe('the durable copy of the document', () => {
       await copyCaughtUp(program);
       expect(await clickChaos(program, id)).toBe(1);
       const tick = `"${id}":{"chaos":1`;
-      if (holds.includes('copy')) await waitFor('the copy of the tick', () => (readCopy() ?? '').includes(tick));
+      if (holds.includes('copy')) {
+        // The copy holds the tick once its text and then its save number are on disk: the
+        // keeper writes the number last, and a start-up trusts the text only as far as it.
+        await waitFor('the copy of the tick', () => (readCopy() ?? '').includes(tick));
+        await copyCaughtUp(program);
+      }
       if (holds.includes('local storage')) await waitFor('local storage on disk to hold the tick', () => localStorageHolds(desktop, tick));
       if (kill) {
         const tree = processTree(program.process.pid);
