@@ -15,6 +15,19 @@ import { type Desktop, type Started, run, waitFor } from './harness';
 export const PANEL_HEIGHT = 32;
 /** Where the tray's first icon sits on the screen. */
 export const FIRST_ICON = { x: 0, y: 0, width: 32, height: 32 };
+/** A click (repeated `repeat` times, 80 ms apart) in the middle of the tray's first icon. */
+export const clickFirstIcon = (desktop: Desktop, button: 1 | 2 | 3, repeat = 1) =>
+  desktop.x('xdotool', [
+    'mousemove',
+    String(FIRST_ICON.x + FIRST_ICON.width / 2),
+    String(FIRST_ICON.y + FIRST_ICON.height / 2),
+    'click',
+    '--repeat',
+    String(repeat),
+    '--delay',
+    '80',
+    String(button),
+  ]);
 const XFCONFD = '/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd';
 
 const PANEL_CHANNEL = `<?xml version="1.0" encoding="UTF-8"?>

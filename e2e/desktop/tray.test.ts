@@ -7,7 +7,7 @@
 // with the pointer.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop as DesktopType, Desktop, type Program, sleep, waitFor } from './harness';
-import { FIRST_ICON, Panel } from './panel';
+import { clickFirstIcon, Panel } from './panel';
 
 /** Mapped popup menus on the screen, with their geometry. */
 async function popupMenus(desktop: DesktopType) {
@@ -28,19 +28,6 @@ async function popupMenus(desktop: DesktopType) {
   return menus;
 }
 
-const clickIcon = (desktop: DesktopType, button: 1 | 2 | 3, repeat = 1) =>
-  desktop.x('xdotool', [
-    'mousemove',
-    String(FIRST_ICON.x + FIRST_ICON.width / 2),
-    String(FIRST_ICON.y + FIRST_ICON.height / 2),
-    'click',
-    '--repeat',
-    String(repeat),
-    '--delay',
-    '80',
-    String(button),
-  ]);
-
 const mainVisible = async (program: Program) => (await program.window('main'))?.visible === true;
 
 async function hideMain(program: Program) {
@@ -54,7 +41,7 @@ async function hideMain(program: Program) {
  * it closes with Escape; an earlier menu would have been closed by that click or be a second one.
  */
 async function rightClickAfter(desktop: DesktopType) {
-  await clickIcon(desktop, 3);
+  await clickFirstIcon(desktop, 3);
   const menus = await waitFor('the menu of the right click', async () => {
     const m = await popupMenus(desktop);
     return m.length ? m : undefined;
@@ -66,7 +53,7 @@ async function rightClickAfter(desktop: DesktopType) {
 
 /** Opens the menu with the right button and clicks its entry `index` (0 "열기", 1 "종료") with the pointer. */
 async function clickMenuEntry(desktop: DesktopType, index: number) {
-  await clickIcon(desktop, 3);
+  await clickFirstIcon(desktop, 3);
   const [menu] = await waitFor('the menu', async () => {
     const m = await popupMenus(desktop);
     return m.length ? m : undefined;
@@ -86,7 +73,7 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
   ])('%s shows the hidden window and opens no menu', async (_, repeat) => {
     const { desktop, program } = get();
     await hideMain(program);
-    await clickIcon(desktop, 1, repeat);
+    await clickFirstIcon(desktop, 1, repeat);
     await waitFor('the main window to show', () => mainVisible(program));
     await rightClickAfter(desktop);
     expect((await desktop.clientWindows()).filter((w) => w.mapped && w.role === 'main')).toHaveLength(1);
@@ -95,7 +82,7 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
   it('the middle button does nothing', async () => {
     const { desktop, program } = get();
     await hideMain(program);
-    await clickIcon(desktop, 2);
+    await clickFirstIcon(desktop, 2);
     await rightClickAfter(desktop);
     await program.settled();
     expect(await mainVisible(program)).toBe(false);
@@ -104,7 +91,7 @@ function sharedCases(get: () => { desktop: DesktopType; program: Program }) {
   it('the right button opens the menu; Escape closes it and changes nothing', async () => {
     const { desktop, program } = get();
     await hideMain(program);
-    await clickIcon(desktop, 3);
+    await clickFirstIcon(desktop, 3);
     const menus = await waitFor('the menu', async () => {
       const m = await popupMenus(desktop);
       return m.length ? m : undefined;
@@ -297,7 +284,7 @@ describe('the StatusNotifierItem across a panel restart', () => {
     );
 
     await hideMain(program);
-    await clickIcon(desktop, 1);
+    await clickFirstIcon(desktop, 1);
     await waitFor('the main window to show', () => mainVisible(program));
   });
 });

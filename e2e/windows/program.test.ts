@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, type Started, sleep, waitFor } from '../desktop/harness';
 import { layouts, plugSecond } from '../desktop/monitors';
-import { FIRST_ICON, Panel } from '../desktop/panel';
+import { clickFirstIcon, FIRST_ICON, Panel } from '../desktop/panel';
 import { HOLD_KEY, type Probe, ProbeSession, TESTABLE, TestableProgram, type Wine, windowsPath } from './wine';
 
 const RUN_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
@@ -70,14 +70,7 @@ describe('the testable Windows program under Wine', () => {
     if (desktop) rmSync(join(desktop.root, 'local-app-data'), { recursive: true, force: true });
   });
 
-  const clickIcon = (button: 1 | 3) =>
-    desktop.x('xdotool', [
-      'mousemove',
-      String(FIRST_ICON.x + FIRST_ICON.width / 2),
-      String(FIRST_ICON.y + FIRST_ICON.height / 2),
-      'click',
-      String(button),
-    ]);
+  const clickIcon = (button: 1 | 3) => clickFirstIcon(desktop, button);
   const mainVisible = async () => (await program.window(MAIN)).visible === true;
   const hideToTray = async () => {
     expect(await probe.request('close', MAIN)).toBe(true);

@@ -6,7 +6,7 @@
 // back when the tray host or the taskbar starts again.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, sleep, waitFor } from '../desktop/harness';
-import { FIRST_ICON, Panel } from '../desktop/panel';
+import { clickFirstIcon, FIRST_ICON, Panel } from '../desktop/panel';
 import { type Probe, ProbeSession } from './wine';
 
 /** Wine's own windows on the screen (explorer.exe draws the balloons), mapped, with their places. */
@@ -40,14 +40,7 @@ describe('the tray icon under Wine', () => {
 
   afterAll(() => session?.close());
 
-  const click = (button: 1 | 3) =>
-    desktop.x('xdotool', [
-      'mousemove',
-      String(FIRST_ICON.x + FIRST_ICON.width / 2),
-      String(FIRST_ICON.y + FIRST_ICON.height / 2),
-      'click',
-      String(button),
-    ]);
+  const click = (button: 1 | 3) => clickFirstIcon(desktop, button);
   const docked = () => waitFor('the icon in the panel', async () => (await panel.spread()) > 0.02);
   const openMenu = async () => {
     await click(3);
