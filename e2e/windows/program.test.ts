@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, type Started, sleep, waitFor } from '../desktop/harness';
 import { layouts, plugSecond } from '../desktop/monitors';
 import { clickFirstIcon, FIRST_ICON, Panel } from '../desktop/panel';
-import { HOLD_KEY, type Probe, ProbeSession, TESTABLE, TestableProgram, type Wine, windowsPath } from './wine';
+import { explorerWindows, HOLD_KEY, type Probe, ProbeSession, TESTABLE, TestableProgram, type Wine, windowsPath } from './wine';
 
 const RUN_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 // The extended window styles (winuser.h).
@@ -20,18 +20,6 @@ const MOD = { ALT: 0x1, CONTROL: 0x2 };
 const VK_F7 = 0x76;
 const MAIN = 'QorvaneMainWindow';
 const has = (value: number, bit: number) => (value & bit) >>> 0 === bit >>> 0;
-
-/** Wine's own windows on the screen (explorer.exe draws the balloons), mapped. */
-async function explorerWindows(desktop: Desktop) {
-  const tree = await desktop.x('xwininfo', ['-root', '-children']);
-  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) .*\("explorer\.exe" "explorer\.exe"\)/gim)].map((m) => parseInt(m[1], 16));
-  const shown = [];
-  for (const id of ids) {
-    const g = await desktop.geometry(id).catch(() => undefined);
-    if (g?.viewable) shown.push(id);
-  }
-  return shown;
-}
 
 /** The share of the first tray icon's pixels in the gold of the program's artwork (none in Wine's stock icon, blue and white). */
 async function goldShare(desktop: Desktop) {
@@ -139,11 +127,11 @@ describe('the testable Windows program under Wine', () => {
 
   it('shows a reminder as a balloon; its click opens the window on the undone tab', async () => {
     await hideToTray();
-    const before = new Set(await explorerWindows(desktop));
+    const before = new Set((await explorerWindows(desktop)).map((w) => w.id));
     expect(
       await program.page('show_reminder', { kind: 'daily', title: '오늘 숙제 초기화까지 30분', body: '아직 안 한 숙제가 있어요' }),
     ).toBe(null);
-    await waitFor('the balloon', async () => (await explorerWindows(desktop)).some((id) => !before.has(id)), 20_000);
+    await waitFor('the balloon', async () => (await explorerWindows(desktop)).some((w) => !before.has(w.id)), 20_000);
     const told = (await program.view()).ran ?? [];
     expect(told.filter((s) => s.includes('qorvane-open-undone'))).toEqual([]);
     // Wine's tray never sends the click: the probe sends it as the taskbar does.

@@ -7,19 +7,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, sleep, waitFor } from '../desktop/harness';
 import { clickFirstIcon, FIRST_ICON, Panel } from '../desktop/panel';
-import { type Probe, ProbeSession } from './wine';
-
-/** Wine's own windows on the screen (explorer.exe draws the balloons), mapped, with their places. */
-async function explorerWindows(desktop: Desktop) {
-  const tree = await desktop.x('xwininfo', ['-root', '-children']);
-  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) .*\("explorer\.exe" "explorer\.exe"\)/gim)].map((m) => parseInt(m[1], 16));
-  const shown = [];
-  for (const id of ids) {
-    const g = await desktop.geometry(id).catch(() => undefined);
-    if (g?.viewable) shown.push({ id, ...g });
-  }
-  return shown;
-}
+import { explorerWindows, type Probe, ProbeSession } from './wine';
 
 interface MenuItem {
   label: string;

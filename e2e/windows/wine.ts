@@ -280,3 +280,15 @@ export class TestableProgram {
     return this.probe.request<boolean>('stop-program');
   }
 }
+
+/** Wine's own windows on the screen (explorer.exe draws the balloons), mapped, with their places. */
+export async function explorerWindows(desktop: Desktop) {
+  const tree = await desktop.x('xwininfo', ['-root', '-children']);
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) .*\("explorer\.exe" "explorer\.exe"\)/gim)].map((m) => parseInt(m[1], 16));
+  const shown = [];
+  for (const id of ids) {
+    const g = await desktop.geometry(id).catch(() => undefined);
+    if (g?.viewable) shown.push({ id, ...g });
+  }
+  return shown;
+}
