@@ -36,6 +36,17 @@ const button = (name: string) => screen.getByRole('button', { name });
 const tabButton = (name: string) => screen.getByRole('tab', { name });
 /** Lets the shell's answers (resolved promises) reach the page. */
 const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+/** A desktop shell whose tray and overlay commands succeed, with the members given. */
+const withOverlayShell = (members: Record<string, unknown>) => {
+  (window as unknown as { desktop: unknown }).desktop = {
+    isDesktop: true,
+    setTrayEnabled: () => Promise.resolve(null),
+    setOverlayEnabled: () => Promise.resolve(null),
+    setOverlayDisplay: () => Promise.resolve(null),
+    getDisplays: () => Promise.resolve([]),
+    ...members,
+  };
+};
 const cards = () => Array.from(document.querySelectorAll('.char-card')) as HTMLElement[];
 
 let alertSpy: ReturnType<typeof vi.fn>;
@@ -346,14 +357,7 @@ describe('MainScreen and the desktop shell', () => {
 
   it('holds the overlay key from the main screen only, and shows a key another program holds without opening a dialog', async () => {
     const setOverlayHotkey = vi.fn((combo: string) => Promise.resolve({ status: combo === 'Ctrl+Shift+F10' ? 'taken' : 'ok' }));
-    (window as unknown as { desktop: unknown }).desktop = {
-      isDesktop: true,
-      setTrayEnabled: () => Promise.resolve(null),
-      setOverlayEnabled: () => Promise.resolve(null),
-      setOverlayDisplay: () => Promise.resolve(null),
-      getDisplays: () => Promise.resolve([]),
-      setOverlayHotkey,
-    };
+    withOverlayShell({ setOverlayHotkey });
     seed({ characters: [char(1)], settings: { overlayEnabled: true } });
     render(<MainScreen />);
     await settle();
@@ -393,15 +397,7 @@ describe('MainScreen and the desktop shell', () => {
       const getOverlayStatus = vi.fn(
         () => new Promise((resolve) => questions.push((compositor) => resolve({ compositor, hotkey: key.now, xwayland: false }))),
       );
-      (window as unknown as { desktop: unknown }).desktop = {
-        isDesktop: true,
-        setTrayEnabled: () => Promise.resolve(null),
-        setOverlayEnabled: () => Promise.resolve(null),
-        setOverlayDisplay: () => Promise.resolve(null),
-        getDisplays: () => Promise.resolve([]),
-        setOverlayHotkey,
-        getOverlayStatus,
-      };
+      withOverlayShell({ setOverlayHotkey, getOverlayStatus });
       return { key, questions, setOverlayHotkey, getOverlayStatus };
     }
     /** Moves the fake clock on, letting the shell's answers reach the page on the way. */
