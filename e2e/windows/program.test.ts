@@ -8,10 +8,21 @@
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, type Started, sleep, waitFor } from '../desktop/harness';
+import { type Desktop, type Started, waitFor } from '../desktop/harness';
 import { layouts, plugSecond } from '../desktop/monitors';
 import { clickFirstIcon, FIRST_ICON, Panel } from '../desktop/panel';
-import { explorerWindows, HOLD_KEY, type Probe, ProbeSession, TESTABLE, TestableProgram, type Wine, windowsPath } from './wine';
+import {
+  explorerWindows,
+  HOLD_KEY,
+  menuOnScreen,
+  type MenuWindow,
+  type Probe,
+  ProbeSession,
+  TESTABLE,
+  TestableProgram,
+  type Wine,
+  windowsPath,
+} from './wine';
 
 const RUN_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 // The extended window styles (winuser.h).
@@ -148,19 +159,9 @@ describe('the testable Windows program under Wine', () => {
     await clickIcon(3);
     // The program's menu, read through its window: its entries are the program's
     // own ("열기", then "종료", as the units' test reads them), one row each.
-    const menu = await waitFor('the open menu', () =>
-      probe.request<{ x: number; y: number; width: number; height: number }>('menu-window').catch(() => undefined),
-    );
-    await sleep(300);
-    await desktop.x('xdotool', [
-      'mousemove',
-      String(menu.x + menu.width / 2),
-      String(menu.y + (menu.height * 3) / 4),
-      'sleep',
-      '0.3',
-      'click',
-      '1',
-    ]);
+    const menu = await waitFor('the open menu', () => probe.request<MenuWindow>('menu-window').catch(() => undefined));
+    await menuOnScreen(desktop, menu);
+    await desktop.x('xdotool', ['mousemove', String(menu.x + menu.width / 2), String(menu.y + (menu.height * 3) / 4), 'click', '1']);
     expect(await program.exit(20_000)).toBe(0);
   });
 });

@@ -5,9 +5,9 @@
 // "열기" / "종료", read through Win32 and clicked with the pointer; the icon comes
 // back when the tray host or the taskbar starts again.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, sleep, waitFor } from '../desktop/harness';
+import { type Desktop, waitFor } from '../desktop/harness';
 import { clickFirstIcon, FIRST_ICON, Panel } from '../desktop/panel';
-import { explorerWindows, type Probe, ProbeSession } from './wine';
+import { explorerWindows, menuOnScreen, type MenuWindow, type Probe, ProbeSession } from './wine';
 
 interface MenuItem {
   label: string;
@@ -45,9 +45,19 @@ describe('the tray icon under Wine', () => {
     const before = probe.events.length;
     await click(1);
     await probe.waitEvent('tray', (f) => f[0] === 'left-release', 20_000, before);
-    await sleep(500);
+    // A second click marks the moment to look: Wine's tray hands the icon's window
+    // a click's messages in order (the release, then NIN_SELECT), so the second
+    // release reported means every message of the first one was handled. A menu
+    // opened by the first would still be open then, or would have taken the second
+    // click, whose release would then never be reported.
+    const second = probe.events.length;
+    await click(1);
+    await probe.waitEvent('tray', (f) => f[0] === 'left-release', 20_000, second);
     await expect(probe.request('tray-menu')).rejects.toThrow('no menu is open');
-    expect(probe.events.slice(before).filter((e) => e[0] !== 'tray')).toEqual([]);
+    expect(probe.events.slice(before)).toEqual([
+      ['tray', 'left-release'],
+      ['tray', 'left-release'],
+    ]);
   });
 
   it.each([
@@ -59,16 +69,8 @@ describe('the tray icon under Wine', () => {
     expect(items.map((i) => i.label)).toEqual(['열기', '종료']);
     expect(probe.events.slice(before).filter((e) => e[0] === 'tray')).toEqual([]);
     const { rect } = items[index];
-    await sleep(300);
-    await desktop.x('xdotool', [
-      'mousemove',
-      String(rect.x + rect.width / 2),
-      String(rect.y + rect.height / 2),
-      'sleep',
-      '0.3',
-      'click',
-      '1',
-    ]);
+    await menuOnScreen(desktop, await probe.request<MenuWindow>('tray-menu-window'));
+    await desktop.x('xdotool', ['mousemove', String(rect.x + rect.width / 2), String(rect.y + rect.height / 2), 'click', '1']);
     await probe.waitEvent('menu', (f) => f[0] === chosen, 20_000, before);
     await waitFor('the menu to close', () =>
       probe.request('tray-menu').then(
@@ -109,10 +111,13 @@ describe('the tray icon under Wine', () => {
     // The icon gone as after an Explorer restart: it stays gone without the broadcast.
     expect(await probe.request('taskbar-restart', 'none')).toBe(true);
     await waitFor('the icon to leave the panel', async () => (await panel.spread()) < 0.02);
-    await sleep(1000);
+    // Asked on the tray window's thread: every message that reached the window
+    // before (the removal's included) has been handled, and the icon is still gone.
+    expect(await probe.request('tray-icon')).toBe(false);
     expect(await panel.spread()).toBeLessThan(0.02);
     // Gone again, and this time the taskbar says it started: the tray adds the icon.
     await probe.request('taskbar-restart', 'broadcast');
+    expect(await probe.request('tray-icon')).toBe(true);
     await docked();
     const before = probe.events.length;
     await click(1);

@@ -292,3 +292,20 @@ export async function explorerWindows(desktop: Desktop) {
   }
   return shown;
 }
+
+/** A popup menu's window as the probe reads it: its place and its X window. */
+export interface MenuWindow extends WindowRect {
+  xid: number;
+}
+
+/**
+ * Waits until a menu's X window is mapped where Win32 put it: a click sent while
+ * Win32 already counts the menu as shown but X has not mapped it yet would land
+ * on the window beneath.
+ */
+export async function menuOnScreen(desktop: Desktop, menu: MenuWindow) {
+  await waitFor('the menu on the screen', async () => {
+    const g = await desktop.geometry(menu.xid);
+    return g.viewable && g.x === menu.x && g.y === menu.y && g.width === menu.width && g.height === menu.height;
+  });
+}

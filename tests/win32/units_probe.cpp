@@ -102,6 +102,17 @@ json openMenu() {
   return items;
 }
 
+// A popup menu's window: where it is, and the X window Wine draws it in (its
+// "__wine_x11_whole_window" property, readable from any process), so a test can
+// wait for it on the screen before it clicks an entry.
+json menuWindowJson(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  json answer = rectJson(rect);
+  answer["xid"] = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+  return answer;
+}
+
 class Probe {
  public:
   bool start() {
@@ -119,9 +130,15 @@ class Probe {
 
   // Requests that must not wait for the main thread (it may sit in a menu's loop).
   static bool answerOffMain(const std::vector<std::string>& fields) {
-    if (fields.size() < 2 || fields[1] != "tray-menu") return false;
+    if (fields.size() < 2 || (fields[1] != "tray-menu" && fields[1] != "tray-menu-window")) return false;
     try {
-      writeLine(fields[0] + "\tok\t" + openMenu().dump());
+      if (fields[1] == "tray-menu") {
+        writeLine(fields[0] + "\tok\t" + openMenu().dump());
+      } else {
+        const HWND window = FindWindowW(L"#32768", nullptr);
+        if (!window || !IsWindowVisible(window)) throw std::runtime_error("no menu is open");
+        writeLine(fields[0] + "\tok\t" + menuWindowJson(window).dump());
+      }
     } catch (const std::exception& e) {
       writeLine(fields[0] + "\terror\t" + json(e.what()).dump());
     }
@@ -203,6 +220,17 @@ class Probe {
       }
       return removed;
     }
+    if (request == "tray-icon") {
+      // Whether the notification area holds the tray's icon now: a change of
+      // nothing succeeds only for an icon it has. Answered on the tray window's
+      // own thread, after every message that reached the window before it.
+      if (!tray_) throw std::runtime_error("no tray");
+      NOTIFYICONDATAW data{};
+      data.cbSize = sizeof data;
+      data.hWnd = tray_->window();
+      data.uID = win32::Tray::kIconId;
+      return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    }
     if (request == "icon-event") {
       // An event of the icon as the taskbar sends it, for those Wine never sends:
       // to the probe's own tray, or with "program" to the running program's.
@@ -237,9 +265,7 @@ class Probe {
       // (its menu's items belong to that process).
       const HWND menu = otherWindow(nullptr, L"#32768");
       if (!menu || !IsWindowVisible(menu)) throw std::runtime_error("no menu is open");
-      RECT rect{};
-      GetWindowRect(menu, &rect);
-      return rectJson(rect);
+      return menuWindowJson(menu);
     }
     if (request == "close") {
       const HWND found = otherWindow(nullptr, win32::widen(arg(args, 0)));
