@@ -5,7 +5,7 @@
 // takes the second monitor's rectangle, and showing it leaves the focus with
 // the window that had it.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type Desktop, sleep, waitFor } from '../desktop/harness';
+import { type Desktop, waitFor } from '../desktop/harness';
 import { layouts, plugSecond, unplugSecond } from '../desktop/monitors';
 import { type Probe, ProbeSession } from './wine';
 
@@ -102,13 +102,17 @@ describe('the overlay window under Wine on two monitors', () => {
     expect(state).toContain('_NET_WM_STATE_ABOVE');
     expect(state).toContain('_NET_WM_STATE_SKIP_TASKBAR');
 
-    // A click on the overlay reaches the game beneath it.
+    // A click on the overlay reaches the game beneath it. The game's report of
+    // the click is the moment to look at the focus: the window manager handles a
+    // click before the window under it gets it (the click to focus), Wine turns
+    // the X focus changes that came before the click into Win32 ones before it
+    // hands the click over, and Win32 activates the clicked window before its
+    // button message.
     const from = probe.events.length;
     const [cx, cy] = [second.x + 300, second.y + 200];
     await desktop.x('xdotool', ['mousemove', String(cx), String(cy), 'click', '1']);
     await probe.waitEvent('game-click', (f) => f[0] === String(cx) && f[1] === String(cy), 20_000, from);
 
-    await sleep(500);
     expect(info.foreground).toBe(false);
     expect(await probe.request('foreground')).toEqual({ game: true, overlay: false });
     expect(await active()).toBe(game.xid);
@@ -126,17 +130,19 @@ describe('the overlay window under Wine on two monitors', () => {
 
   it('sees a monitor taken away and plugged in again, and hears the change', async () => {
     // Wine follows the X server's monitors but sends no WM_DISPLAYCHANGE: the probe
-    // broadcasts it to every top-level window, as Windows does.
+    // broadcasts it to every top-level window, as Windows does. The watcher says
+    // nothing until then: the broadcast is handled (the watcher's window belongs to
+    // the probe's thread, which sends it) before the request answers, after
+    // everything that reached the watcher since it was made.
+    const watching = probe.events.length;
     expect(await probe.request('watch-monitors')).toBe(true);
-    await sleep(500);
-    expect(probe.seen('monitors-changed')).toEqual([]);
-    let from = probe.events.length;
     await unplugSecond(desktop);
     await waitFor('one monitor', async () => (await probe.request<Rect[]>('monitors')).length === 1);
     expect((await probe.request<Rect[]>('monitors')).map((m) => m.width)).toEqual([first.width]);
     await probe.request('display-change');
-    await probe.waitEvent('monitors-changed', (f) => f[0] === '1', 20_000, from);
-    from = probe.events.length;
+    await probe.waitEvent('monitors-changed', (f) => f[0] === '1', 20_000, watching);
+    expect(probe.events.slice(watching).filter((e) => e[0] === 'monitors-changed')).toEqual([['monitors-changed', '1']]);
+    const from = probe.events.length;
     await plugSecond(desktop);
     await waitFor('two monitors', async () => (await probe.request<Rect[]>('monitors')).length === 2);
     await probe.request('display-change');
