@@ -6,8 +6,8 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { AFTER_NAVIGATION_DECIDED, Desktop, type Program, sleep, waitFor } from './harness';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { AFTER_NAVIGATION_DECIDED, Desktop, type Program, waitFor } from './harness';
 
 // A page that, wherever it runs, tries every way to the shell's commands: had any
 // worked, an overlay window would appear, or the top page would hear of it.
@@ -47,6 +47,13 @@ describe('the origin lock', () => {
     await program.eval(
       `window.__reached = []; window.addEventListener('message', (e) => window.__reached.push(e.data && e.data.reached)); return null;`,
     );
+  });
+  // Whatever reached the counting server during a case fails that case: a request its page
+  // made, or one the program made of its own meanwhile. Each case starts with none.
+  afterEach(() => {
+    const seen = hits;
+    hits = [];
+    expect(seen).toEqual([]);
   });
   afterAll(async () => {
     await program?.stop();
@@ -94,35 +101,87 @@ describe('the origin lock', () => {
       expect((await program.call('set_overlay_enabled', { enabled: false })).ok).toBe(true);
       await waitFor('the overlay to go', async () => !(await overlayExists()));
     }
-    expect(hits).toEqual([]);
   });
+
+  // How each refused frame shows that its attempt is over: the page's report that its rules
+  // refused the address; the empty page about:blank, loaded on the spot (the engine refuses a
+  // web page in a page of a secure origin, and a local file, at once, and an address that loads
+  // cannot have loaded by then); or no frame at all, which the engine does not open on another
+  // origin's blob: address.
+  const frameEnds: Record<string, string> = {
+    'a loopback web page': 'load about:blank',
+    'a data: page': 'refused',
+    'a file: page': 'load about:blank',
+    'about:blank': 'load about:blank',
+    'another host on the private scheme': 'refused',
+    'a blob: page of another origin': 'no frame',
+  };
 
   it.each(targets().map(([what, url]) => [what, url] as const))(
     'a frame of %s never loads, so its page never reaches the commands',
-    async (_what, url) => {
-      const result = await program.eval<{ content: string }>(`
+    async (what, url) => {
+      const result = await program.eval<{ ended: string; events: string[]; content: string }>(`
       const frame = document.createElement('iframe');
+      const events = [];
+      let heard = () => {};
+      frame.addEventListener('load', () => {
+        let at;
+        try { at = frame.contentWindow.location.href; } catch (e) { at = 'elsewhere'; }
+        events.push('load ' + at);
+        heard();
+      });
+      const report = (e) => {
+        if (e.effectiveDirective === 'frame-src' && ${JSON.stringify(url)}.startsWith(e.blockedURI)) { events.push('refused'); heard(); }
+      };
+      document.addEventListener('securitypolicyviolation', report);
       frame.src = ${JSON.stringify(url)};
       document.body.appendChild(frame);
-      await new Promise((r) => setTimeout(r, 800));
+      const want = ${JSON.stringify(frameEnds[what])};
+      const ended = !frame.contentWindow
+        ? 'no frame'
+        : want === 'load about:blank'
+        ? (events.includes(want) ? want : 'not on the spot')
+        : await Promise.race([
+            new Promise((r) => { heard = () => { if (events.includes(want)) r(want); }; heard(); }),
+            new Promise((r) => setTimeout(() => r('undecided'), 20000)),
+          ]);
+      ${AFTER_NAVIGATION_DECIDED}
       let content;
       try { content = frame.contentDocument ? frame.contentDocument.documentElement.outerHTML : 'no document'; }
       catch (e) { content = 'inaccessible'; }
       frame.remove();
-      return { content };`);
+      document.removeEventListener('securitypolicyviolation', report);
+      return { ended, events, content };`);
+      expect(result.ended).toBe(frameEnds[what]);
+      expect(result.events.filter((e) => e !== 'refused' && e !== 'load about:blank')).toEqual([]);
       expect(result.content).not.toContain('foreign');
-      await sleep(300);
+      // A page that ran would have told the top page at once, or asked the shell for the
+      // overlay before the top page's own request that settled() waits on.
+      await program.settled();
       expect(await program.eval(`return window.__reached;`)).toEqual([]);
       expect(await overlayExists()).toBe(false);
-      expect(hits).toEqual([]);
     },
   );
 
   it('a page of the private origin reaches nothing on the network, by any kind of request', async () => {
-    const outcome = await program.eval<Record<string, string>>(`
+    // Every attempt ends in an event: its own error, or the page's report that its rules refused
+    // the address (what has no error event of its own: a background image, a beacon, a form).
+    // An attempt that has not ended after a long while counts as undecided, and fails the case.
+    const outcome = await program.eval<{ out: Record<string, string>; refused: string[]; href: string }>(`
       const url = ${JSON.stringify(base)};
       const out = {};
-      const settle = (p, ms = 1500) => Promise.race([p, new Promise((r) => setTimeout(() => r('no answer'), ms))]);
+      const refused = [];
+      const waiters = [];
+      document.addEventListener('securitypolicyviolation', (e) => {
+        refused.push(e.effectiveDirective + ' ' + e.blockedURI);
+        for (const w of waiters) w();
+      });
+      const reportFor = (path) => new Promise((r) => {
+        const check = () => { if (refused.some((line) => line.endsWith(url + path))) r('refused'); };
+        waiters.push(check);
+        check();
+      });
+      const settle = (p) => Promise.race([p, new Promise((r) => setTimeout(() => r('undecided'), 20000))]);
       out.fetch = await settle(fetch(url + 'fetch').then(() => 'fetched', () => 'blocked'));
       out.xhr = await settle(new Promise((r) => {
         const x = new XMLHttpRequest();
@@ -146,34 +205,42 @@ describe('the origin lock', () => {
         try { const es = new EventSource(url + 'events'); es.onopen = () => r('open'); es.onerror = () => { es.close(); r('blocked'); }; }
         catch (e) { r('blocked'); }
       }));
-      try { out.beacon = navigator.sendBeacon(url + 'beacon', 'x') ? 'queued' : 'refused'; } catch (e) { out.beacon = 'blocked'; }
+      let queued = false;
+      try { queued = navigator.sendBeacon(url + 'beacon', 'x'); } catch (e) {}
+      out.beacon = queued ? await settle(reportFor('beacon')) : 'blocked';
       const styled = document.createElement('div');
       styled.style.backgroundImage = 'url(' + url + 'bg.png)';
       styled.style.width = styled.style.height = '10px';
       document.body.appendChild(styled);
+      out.background = await settle(reportFor('bg.png'));
+      styled.remove();
       out.form = await settle(new Promise((r) => {
         const form = document.createElement('form');
         form.action = url + 'form'; form.method = 'post'; form.target = '_self';
         document.body.appendChild(form);
-        try { form.submit(); r('submitted'); } catch (e) { r('blocked'); }
+        try { form.submit(); reportFor('form').then(r); } catch (e) { r('blocked'); }
       }));
-      await new Promise((r) => setTimeout(r, 1500));
-      styled.remove();
-      return out;`);
-    for (const kind of ['fetch', 'xhr', 'image', 'script', 'style', 'websocket', 'eventSource']) {
-      expect([kind, outcome[kind]]).not.toEqual([kind, 'loaded']);
-      expect([kind, outcome[kind]]).not.toEqual([kind, 'fetched']);
-      expect([kind, outcome[kind]]).not.toEqual([kind, 'open']);
-    }
-    await sleep(1000);
+      ${AFTER_NAVIGATION_DECIDED}
+      return { out, refused, href: location.href };`);
+    expect(outcome.out).toEqual({
+      fetch: 'blocked',
+      xhr: 'blocked',
+      image: 'blocked',
+      script: 'blocked',
+      style: 'blocked',
+      websocket: 'blocked',
+      eventSource: 'blocked',
+      beacon: 'refused',
+      background: 'refused',
+      form: 'refused',
+    });
+    expect(outcome.href).toBe('qorvane://app/index.html');
     expect(await program.eval(`return location.href;`)).toBe('qorvane://app/index.html');
-    expect(hits).toEqual([]);
   });
 
-  it('made no request of its own during the whole run, and still answers', async () => {
+  it('made no request of its own since the case before, and still answers', async () => {
     expect(hits).toEqual([]);
     expect(await program.call('get_displays', {})).toMatchObject({ ok: true });
     expect(program.running).toBe(true);
-    hits = [];
   });
 });

@@ -98,16 +98,24 @@ describe('the desktop program', () => {
       expect(await program.eval(`location.href = ${JSON.stringify(url)}; ${AFTER_NAVIGATION_DECIDED} return location.href;`)).toBe(
         'qorvane://app/index.html',
       );
-      const outcome = await program.eval<{ frame: string; fetch: string; image: string }>(`
+      const outcome = await program.eval<{ frameEnd: string; frame: string; fetch: string; image: string }>(`
         const url = ${JSON.stringify(url)};
         const frame = document.createElement('iframe');
+        // The engine refuses a web page in a frame of a page of a secure origin on the spot: the
+        // frame has loaded the empty page about:blank by the time it is in the document, which
+        // an address that loads could not have done yet.
+        const loads = [];
+        frame.addEventListener('load', () => {
+          try { loads.push(frame.contentWindow.location.href); } catch (e) { loads.push('elsewhere'); }
+        });
         frame.src = url;
         document.body.appendChild(frame);
+        const frameEnd = loads.join(' ');
         const image = new Image();
         const imageState = new Promise((r) => { image.onload = () => r('loaded'); image.onerror = () => r('blocked'); });
         image.src = url + 'x.png';
         document.body.appendChild(image);
-        await new Promise((r) => setTimeout(r, 500));
+        ${AFTER_NAVIGATION_DECIDED}
         let frameState;
         try { frameState = frame.contentDocument && frame.contentDocument.body ? frame.contentDocument.body.innerHTML : 'no document'; }
         catch (e) { frameState = 'inaccessible'; }
@@ -115,9 +123,9 @@ describe('the desktop program', () => {
         image.remove();
         let fetchState;
         try { await fetch(url); fetchState = 'fetched'; } catch (e) { fetchState = 'blocked'; }
-        return { frame: frameState, fetch: fetchState, image: await imageState };`);
+        return { frameEnd, frame: frameState, fetch: fetchState, image: await imageState };`);
       expect(outcome.frame).not.toContain('foreign');
-      expect(outcome).toMatchObject({ fetch: 'blocked', image: 'blocked' });
+      expect(outcome).toMatchObject({ frameEnd: 'about:blank', fetch: 'blocked', image: 'blocked' });
       expect(hits).toBe(0);
     } finally {
       await new Promise<void>((ok) => server.close(() => ok()));
