@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, sleep, waitFor } from './harness';
+import { Desktop, type Program, waitFor } from './harness';
 import { needsRoot, unlessMachineCannot } from '../support/skips';
 import { KEY, oneCharacterDocument, plantAndReload, quit, start } from './reliability-util';
 
@@ -103,14 +103,21 @@ describe('durable writes on a full or slow disk', () => {
     ['SIGHUP', 'SIGHUP'],
   ] as const)('an end by %s while a slow write is under way waits for it', async (_how, signal) => {
     rmSync(dataDir(), { recursive: true, force: true });
-    // Each file of the copy takes a second to write.
-    program = await desktop.launch({ env: { QORVANE_TEST_DISK_DELAY_MS: '1000' } });
+    // Each file of the copy takes two seconds to write.
+    program = await desktop.launch({ env: { QORVANE_TEST_DISK_DELAY_MS: '2000' } });
     await program.waitPainted();
     await plantAndReload(program, oneCharacterDocument());
     await waitFor('the planted copy', async () => read('document.save')?.trim() === (await pageSave(program!)), 30_000);
     expect(await clickChaos(program)).toBe(1);
     const save = await pageSave(program);
-    await sleep(300); // the save has reached the shell; its write takes two seconds more
+    // The text of the copy is written before its number: the text with the click and the old
+    // number mark the moment the write is under way, with the number's two seconds to go.
+    await waitFor(
+      'the text of the new save on disk',
+      () => JSON.parse(read('document.json') ?? '{}').progress?.c1?.chaos === 1,
+      30_000,
+      20,
+    );
     expect(read('document.save')?.trim()).not.toBe(save);
     if (signal) {
       process.kill(program.process.pid, signal);
