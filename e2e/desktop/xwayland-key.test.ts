@@ -6,7 +6,7 @@
 // root-window key grab hears the key while an X11 window (the game's stand-in,
 // xev) has the focus, and not while a Wayland window (weston-eventdemo) has it.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, type Started, sleep, waitFor } from './harness';
+import { Desktop, type Program, type Started, waitFor } from './harness';
 
 describe('the overlay key under XWayland', () => {
   let desktop: Desktop;
@@ -82,13 +82,21 @@ describe('the overlay key under XWayland', () => {
       await press();
       // The compositor gave the key to the Wayland window (F10 is keysym 65479) ...
       await waitFor('the key in the Wayland window', () => /unicode: 65479, state: released/.test(demo.stdout));
-      await sleep(500);
-      // ... and XWayland, without the focus, never saw it.
-      expect(await overlayVisible()).toBe(true);
     } finally {
       await demo.kill();
     }
     await waitFor('the X11 window to have the focus again', x11Focus);
+    // ... and XWayland, without the focus, never saw it. XWayland passes keys on in the order
+    // the compositor hands them over, so once the X11 window has a later key, the program had
+    // the overlay key before it had it at all; the next two turns of its loop have run the key's
+    // handler, which queues the key's work ahead of the overlay command sent after it (the one
+    // monitor again), and that command is answered only after the work before it has run.
+    const before = game.stdout.length;
+    await desktop.x('xdotool', ['key', 'a']);
+    await waitFor('the later key in the X11 window', () => /keysym 0x61, a\)/.test(game.stdout.slice(before)));
+    await program.settled();
+    expect((await program.call('set_overlay_display', { index: 0 })).ok).toBe(true);
+    expect(await overlayVisible()).toBe(true);
     await press();
     await waitFor('the overlay to hide', async () => (await overlayVisible()) === false);
   });
