@@ -15,7 +15,7 @@ const openOverlaySettings = (program: Program) =>
     const byText = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
     if (!byText('닫기')) {
       document.querySelector('button[aria-label="설정"]').click();
-      await new Promise((r) => setTimeout(r, 100));
+      for (let i = 0; i < 50 && !byText('오버레이 설정'); ++i) await new Promise((r) => setTimeout(r, 100));
       byText('오버레이 설정').click();
     }
     for (let i = 0; i < 50; ++i) {
