@@ -7,15 +7,30 @@ import { fakeTwoMonitorShell } from '../support/fake-shell';
 
 // axe-core over every view, tab and dialog of the built interface: no serious or
 // critical violation. The only ones let through are the colour pairs of the product's
-// own theme listed below, each on the selectors where it shows and nowhere else.
+// own theme listed below, each on the selectors where it shows, in the views where it
+// shows, and nowhere else; each view's case also checks that every exception of that
+// view was met there, so an exception the interface no longer needs does not linger.
 // (axe cannot measure text on a gradient, such as the gold of primary buttons; the
 // interface fault tests check that text.)
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+/** The views audited, one case each (the case is named after its view). */
+type View =
+  | 'main screen without characters'
+  | 'main screen with characters, and in edit mode'
+  | 'add dialog'
+  | 'edit dialog, in bulk mode, with the target picker'
+  | 'settings and the overlay settings above it'
+  | 'exchange tab, its arrange panel and item editing'
+  | 'undone tab'
+  | 'overlay';
+
 interface Exception {
-  /** The rule let through, on exactly these elements. */
+  /** The rule let through, on exactly these elements, in exactly these views (each must meet it). */
   rule: 'color-contrast';
   selector: string;
+  views: View[];
   /** The colours as axe measures them and the contrast ratio it finds. */
   fg: string;
   bg: string;
@@ -32,6 +47,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.cc-gold.off .cc-gold-dim',
+    views: ['main screen with characters, and in edit mode'],
     fg: '#707b8e',
     bg: '#1d2533',
     ratio: 3.59,
@@ -40,6 +56,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.cc-gold.on .cc-gold-dim',
+    views: ['main screen with characters, and in edit mode'],
     fg: '#767f8b',
     bg: '#252627',
     ratio: 3.73,
@@ -48,6 +65,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.chip:not(.off-src) .cnt',
+    views: ['edit dialog, in bulk mode, with the target picker'],
     fg: '#7b879b',
     bg: '#1d2533',
     ratio: 4.23,
@@ -56,6 +74,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.chip.off-src:not(.on)',
+    views: ['edit dialog, in bulk mode, with the target picker'],
     fg: '#4e5765',
     bg: '#19202b',
     ratio: 2.24,
@@ -64,6 +83,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.chip.off-src:not(.on) .cnt',
+    views: ['edit dialog, in bulk mode, with the target picker'],
     fg: '#434b58',
     bg: '#19202b',
     ratio: 1.85,
@@ -72,6 +92,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.shop-edit-item.visible-on .daily-badge',
+    views: ['exchange tab, its arrange panel and item editing'],
     fg: '#5a7fff',
     bg: '#253e3e',
     ratio: 3.21,
@@ -80,6 +101,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.shop-edit-item.visible-on .shop-item-value',
+    views: ['exchange tab, its arrange panel and item editing'],
     fg: '#93a0b5',
     bg: '#253e3e',
     ratio: 4.31,
@@ -88,6 +110,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.daily-badge',
+    views: ['exchange tab, its arrange panel and item editing', 'undone tab'],
     fg: '#5a7fff',
     bg: '#1d2533',
     ratio: 4.33,
@@ -96,6 +119,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.shop-card.hidden-card .shop-item-name',
+    views: ['exchange tab, its arrange panel and item editing'],
     fg: '#7a7d83',
     bg: '#161b25',
     ratio: 4.17,
@@ -104,6 +128,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.shop-card.hidden-card .shop-item-value',
+    views: ['exchange tab, its arrange panel and item editing'],
     fg: '#515966',
     bg: '#161b25',
     ratio: 2.43,
@@ -112,6 +137,7 @@ const THEME_EXCEPTIONS: Exception[] = [
   {
     rule: 'color-contrast',
     selector: '.ov-rc',
+    views: ['overlay'],
     fg: '#93a0b5',
     bg: '#393c41',
     ratio: 4.18,
@@ -145,51 +171,65 @@ interface Finding {
 /**
  * Runs axe and returns its serious and critical findings, node by node: over the whole
  * page, or over the open dialogs alone (the page behind them is audited in its own
- * state, and seen through the dimmed backdrop its colours are not its own).
+ * state, and seen through the dimmed backdrop its colours are not its own). A finding
+ * is covered by the first exception of `view` whose selector its element matches.
  */
-async function audit(page: Page): Promise<Finding[]> {
+async function audit(page: Page, view: View): Promise<Finding[]> {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
-  return page.evaluate(async (exceptions) => {
-    const axe = (window as unknown as { axe: { run(ctx: unknown, o: object): Promise<AxeRun> } }).axe;
-    const context = document.querySelector('.modal-backdrop') ? { include: [['.modal-backdrop']] } : document;
-    const result = await axe.run(context, { resultTypes: ['violations'] });
-    const out: Finding[] = [];
-    for (const v of result.violations) {
-      for (const n of v.nodes) {
-        const impact = n.impact ?? v.impact;
-        if (impact !== 'serious' && impact !== 'critical') continue;
-        const el = document.querySelector(n.target.join(' '));
-        const data = (n.any[0] ?? n.all[0] ?? n.none[0])?.data ?? {};
-        const at = exceptions.findIndex((e) => e.rule === v.id && el !== null && el.matches(e.selector));
-        out.push({
-          rule: v.id,
-          impact,
-          target: n.target.join(' '),
-          html: n.html,
-          fg: data.fgColor,
-          bg: data.bgColor,
-          ratio: data.contrastRatio,
-          exception: at >= 0 ? at : undefined,
-        });
+  return page.evaluate(
+    async ({ exceptions, view }) => {
+      const axe = (window as unknown as { axe: { run(ctx: unknown, o: object): Promise<AxeRun> } }).axe;
+      const context = document.querySelector('.modal-backdrop') ? { include: [['.modal-backdrop']] } : document;
+      const result = await axe.run(context, { resultTypes: ['violations'] });
+      const out: Finding[] = [];
+      for (const v of result.violations) {
+        for (const n of v.nodes) {
+          const impact = n.impact ?? v.impact;
+          if (impact !== 'serious' && impact !== 'critical') continue;
+          const el = document.querySelector(n.target.join(' '));
+          const data = (n.any[0] ?? n.all[0] ?? n.none[0])?.data ?? {};
+          const at = exceptions.findIndex((e) => e.views.includes(view) && e.rule === v.id && el !== null && el.matches(e.selector));
+          out.push({
+            rule: v.id,
+            impact,
+            target: n.target.join(' '),
+            html: n.html,
+            fg: data.fgColor,
+            bg: data.bgColor,
+            ratio: data.contrastRatio,
+            exception: at >= 0 ? at : undefined,
+          });
+        }
       }
-    }
-    return out;
-  }, THEME_EXCEPTIONS);
+      return out;
+    },
+    { exceptions: THEME_EXCEPTIONS, view },
+  );
 }
 
-const used = new Set<number>();
-
-/** Serious and critical findings not covered by an exception; an exception must match its measured colours. */
-async function expectClean(page: Page) {
-  const findings = await audit(page);
-  for (const f of findings) {
-    if (f.exception === undefined) continue;
-    const e = THEME_EXCEPTIONS[f.exception];
-    expect([f.fg, f.bg, f.ratio], `${f.target}: ${e.why}`).toEqual([e.fg, e.bg, e.ratio]);
-    used.add(f.exception);
-  }
-  // Soft, so that one state's findings do not hide those of the states after it.
-  expect.soft(findings.filter((f) => f.exception === undefined)).toEqual([]);
+/**
+ * One case per view: `body` audits the view's states with the `expectClean` it is given
+ * (serious and critical findings not covered by an exception of the view fail; a covered
+ * one must match the exception's measured colours). Once the states are through, every
+ * exception of the view must have been met in one of them.
+ */
+function viewCase(name: View, body: (expectClean: (page: Page) => Promise<void>) => Promise<void>) {
+  it(name, async () => {
+    const met = new Set<number>();
+    await body(async (page) => {
+      const findings = await audit(page, name);
+      for (const f of findings) {
+        if (f.exception === undefined) continue;
+        const e = THEME_EXCEPTIONS[f.exception];
+        expect([f.fg, f.bg, f.ratio], `${f.target}: ${e.why}`).toEqual([e.fg, e.bg, e.ratio]);
+        met.add(f.exception);
+      }
+      // Soft, so that one state's findings do not hide those of the states after it.
+      expect.soft(findings.filter((f) => f.exception === undefined)).toEqual([]);
+    });
+    const unmet = THEME_EXCEPTIONS.filter((e, i) => e.views.includes(name) && !met.has(i)).map((e) => e.selector);
+    expect(unmet, 'exceptions listed for this view that none of its states met').toEqual([]);
+  });
 }
 
 const ALL_TASKS = ['chaos', 'guardian', 'milestone', 'abyss-dungeon', 'raid:지평 1단', 'raid:4막 노말', 'raid:3막 하드'];
@@ -223,12 +263,12 @@ describe('accessibility of every view', () => {
   /** Each view starts from the page loaded afresh on DOC. */
   const withCharacters = () => openWithDocument(page, s.server.url, DOC, '.char-card');
 
-  it('main screen without characters', async () => {
+  viewCase('main screen without characters', async (expectClean) => {
     await openWithDocument(page, s.server.url, null, '.empty-state');
     await expectClean(page);
   });
 
-  it('main screen with characters, and in edit mode', async () => {
+  viewCase('main screen with characters, and in edit mode', async (expectClean) => {
     await withCharacters();
     await expectClean(page);
     await page.getByRole('button', { name: '✎ 편집' }).click();
@@ -238,7 +278,7 @@ describe('accessibility of every view', () => {
     await page.getByRole('button', { name: '편집 완료' }).click();
   });
 
-  it('add dialog', async () => {
+  viewCase('add dialog', async (expectClean) => {
     await withCharacters();
     await page.getByRole('button', { name: '+ 캐릭터 추가' }).click();
     await page.waitForSelector('.add-chars');
@@ -248,7 +288,7 @@ describe('accessibility of every view', () => {
     expect(await page.locator('.modal').count()).toBe(0);
   });
 
-  it('edit dialog, in bulk mode, with the target picker', async () => {
+  viewCase('edit dialog, in bulk mode, with the target picker', async (expectClean) => {
     await withCharacters();
     await page.locator('.char-card[data-char-id="a"]').getByRole('button', { name: '숙제/레벨 편집' }).click();
     await page.waitForSelector('.edit-char');
@@ -264,7 +304,7 @@ describe('accessibility of every view', () => {
     expect(await page.locator('.modal, .target-picker').count()).toBe(0);
   });
 
-  it('settings and the overlay settings above it', async () => {
+  viewCase('settings and the overlay settings above it', async (expectClean) => {
     await withCharacters();
     await page.getByRole('button', { name: '설정' }).click();
     await page.waitForSelector('.settings-dialog');
@@ -278,7 +318,7 @@ describe('accessibility of every view', () => {
     expect(await page.locator('.modal').count()).toBe(0);
   });
 
-  it('exchange tab, its arrange panel and item editing', async () => {
+  viewCase('exchange tab, its arrange panel and item editing', async (expectClean) => {
     await withCharacters();
     await page.getByRole('tab', { name: '💰 주간 교환' }).click();
     await page.waitForSelector('.shop-card');
@@ -293,14 +333,14 @@ describe('accessibility of every view', () => {
     await expectClean(page);
   });
 
-  it('undone tab', async () => {
+  viewCase('undone tab', async (expectClean) => {
     await withCharacters();
     await page.getByRole('tab', { name: '🚫 안함' }).click();
     await page.waitForSelector('.undone-tab');
     await expectClean(page);
   });
 
-  it('overlay', async () => {
+  viewCase('overlay', async (expectClean) => {
     await withCharacters();
     const overlay = await s.context.newPage();
     try {
@@ -310,9 +350,5 @@ describe('accessibility of every view', () => {
     } finally {
       await overlay.close();
     }
-  });
-
-  it('every listed exception was met', () => {
-    expect(THEME_EXCEPTIONS.map((_, i) => i).filter((i) => !used.has(i))).toEqual([]);
   });
 });
