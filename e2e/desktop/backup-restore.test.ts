@@ -9,9 +9,10 @@
 import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { documentText, KEY } from '../support/documents';
-import { Desktop, type Program, waitFor } from './harness';
+import { desktopForCases } from './cases';
+import { type Program, waitFor } from './harness';
 import { plantAndReload, quit } from './reliability-util';
 
 /** A Friday noon in KST: the middle of a daily and a weekly period, far from either reset. */
@@ -47,30 +48,23 @@ const playerDocument = (name: string) =>
   });
 
 describe('a backup through the save dialog, restored into a fresh profile', () => {
-  let desktop: Desktop;
-  let program: Program | undefined;
+  const cases = desktopForCases();
   let profiles = 0;
-
-  beforeAll(async () => {
-    desktop = await Desktop.start();
-  });
-  afterEach(async () => {
-    await program?.stop();
-    program = undefined;
-  });
-  afterAll(async () => {
-    await desktop?.close();
-  });
 
   /** The visible windows titled exactly `title`; xdotool's "none found" (exit 1) is an empty list, any other failure throws. */
   const titled = (title: string) =>
     new Promise<number[]>((ok, fail) => {
-      execFile('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env: desktop.env, timeout: 20_000 }, (error, stdout) => {
-        const ids = stdout.trim().split('\n').filter(Boolean).map(Number);
-        if (!error) ok(ids);
-        else if (error.code === 1 && ids.length === 0) ok([]);
-        else fail(error);
-      });
+      execFile(
+        'xdotool',
+        ['search', '--onlyvisible', '--name', `^${title}$`],
+        { env: cases.desktop.env, timeout: 20_000 },
+        (error, stdout) => {
+          const ids = stdout.trim().split('\n').filter(Boolean).map(Number);
+          if (!error) ok(ids);
+          else if (error.code === 1 && ids.length === 0) ok([]);
+          else fail(error);
+        },
+      );
     });
   const windowTitled = async (title: string) => {
     const ids = await titled(title);
@@ -79,7 +73,7 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
   /** Whether window `id` is mapped; a failing query throws. */
   const shown = async (id: number) =>
     /Map State: IsViewable/.test(
-      await desktop.x('xwininfo', ['-id', String(id)]).catch((e: Error) => {
+      await cases.desktop.x('xwininfo', ['-id', String(id)]).catch((e: Error) => {
         if (/BadWindow|Bad ?Drawable|Bad ?Window/.test(e.message)) return ''; // the window is gone
         throw e;
       }),
@@ -90,9 +84,9 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
     await waitFor(
       `window ${id} active`,
       async () => {
-        const active = Number((await desktop.x('xdotool', ['getactivewindow']).catch(() => '0')).trim());
+        const active = Number((await cases.desktop.x('xdotool', ['getactivewindow']).catch(() => '0')).trim());
         if (active === id) return true;
-        await desktop.x('xdotool', ['windowactivate', String(id)]).catch(() => '');
+        await cases.desktop.x('xdotool', ['windowactivate', String(id)]).catch(() => '');
         return false;
       },
       20_000,
@@ -108,15 +102,15 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
    */
   const answer = async (id: number, keys: string[], text?: string) => {
     await activate(id);
-    for (const key of keys) await desktop.x('xdotool', ['key', '--clearmodifiers', key]);
-    if (text !== undefined) await desktop.x('xdotool', ['type', '--delay', '20', text]);
-    await desktop.x('xdotool', ['key', 'Return']);
+    for (const key of keys) await cases.desktop.x('xdotool', ['key', '--clearmodifiers', key]);
+    if (text !== undefined) await cases.desktop.x('xdotool', ['type', '--delay', '20', text]);
+    await cases.desktop.x('xdotool', ['key', 'Return']);
     await waitFor(
       `window ${id} to close`,
       async () => {
         if (!(await shown(id))) return true;
-        const active = Number((await desktop.x('xdotool', ['getactivewindow']).catch(() => '0')).trim());
-        if (active === id) await desktop.x('xdotool', ['key', 'Return']);
+        const active = Number((await cases.desktop.x('xdotool', ['getactivewindow']).catch(() => '0')).trim());
+        if (active === id) await cases.desktop.x('xdotool', ['key', 'Return']);
         return false;
       },
       30_000,
@@ -134,7 +128,7 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
       b.addEventListener('click', (e) => { if (e.isTrusted) window.__pressed++; }, { once: true });
       const r = b.getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
-    await desktop.x('xdotool', ['mousemove', String(main.x! + rect.x), String(main.y! + rect.y), 'click', '1']);
+    await cases.desktop.x('xdotool', ['mousemove', String(main.x! + rect.x), String(main.y! + rect.y), 'click', '1']);
     await waitFor(`a click on ${text}`, async () => (await p.eval<number>('return window.__pressed;')) === 1);
   };
 
@@ -145,7 +139,7 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
 
   /** Starts the program on its own empty HOME and XDG folders. */
   const freshProfile = async () => {
-    const root = join(desktop.root, `profile-${++profiles}`);
+    const root = join(cases.desktop.root, `profile-${++profiles}`);
     const env: Record<string, string> = {};
     for (const [name, dir] of [
       ['HOME', 'home'],
@@ -156,7 +150,7 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
       env[name] = join(root, dir);
       mkdirSync(env[name], { recursive: true });
     }
-    const p = await desktop.launch({ env: { ...env, QORVANE_TEST_CLOCK: CLOCK } });
+    const p = await cases.desktop.launch({ env: { ...env, QORVANE_TEST_CLOCK: CLOCK } });
     await p.waitPainted();
     return { program: p, dataHome: env.XDG_DATA_HOME };
   };
@@ -165,12 +159,12 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
     '$when',
     async ({ holdOpen, name, file: fileName }) => {
       // The player's program, on the desktop's own profile.
-      program = await desktop.launch({ env: { QORVANE_TEST_CLOCK: CLOCK } });
-      await program.waitPainted();
-      await plantAndReload(program, playerDocument(name));
-      const exported = JSON.parse((await program.eval<string>(`return localStorage.getItem(${JSON.stringify(KEY)});`))!);
+      cases.program = await cases.desktop.launch({ env: { QORVANE_TEST_CLOCK: CLOCK } });
+      await cases.program.waitPainted();
+      await plantAndReload(cases.program, playerDocument(name));
+      const exported = JSON.parse((await cases.program.eval<string>(`return localStorage.getItem(${JSON.stringify(KEY)});`))!);
       // What the page hands to the download, and when it frees the address.
-      await program.eval(`
+      await cases.program.eval(`
       window.__made = []; window.__freed = [];
       const make = URL.createObjectURL.bind(URL), free = URL.revokeObjectURL.bind(URL);
       URL.createObjectURL = (blob) => {
@@ -181,11 +175,11 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
       };
       URL.revokeObjectURL = (url) => { window.__freed.push(url); free(url); };
       return null;`);
-      await openSettings(program);
-      await pressButton(program, '내보내기');
+      await openSettings(cases.program);
+      await pressButton(cases.program, '내보내기');
 
       const made = await waitFor('the exported text', async () => {
-        const m = await program!.eval<{ url: string; text: string | null }[]>('return window.__made;');
+        const m = await cases.program!.eval<{ url: string; text: string | null }[]>('return window.__made;');
         return m.length === 1 && m[0].text !== null ? m[0] : undefined;
       });
       expect(JSON.parse(made.text!)).toMatchObject({ __qetBackup: 1, data: exported });
@@ -194,27 +188,27 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
         // The player walks away; the page frees the address while the dialog waits.
         await waitFor(
           'the page to free the address',
-          async () => (await program!.eval<string[]>('return window.__freed;')).includes(made.url),
+          async () => (await cases.program!.eval<string[]>('return window.__freed;')).includes(made.url),
           90_000,
           1000,
         );
         expect(await windowTitled(SAVE_TITLE)).toBe(chooser);
       }
-      const file = join(desktop.home, fileName);
+      const file = join(cases.desktop.home, fileName);
       await answer(chooser, ['ctrl+a'], file);
       await waitFor('the whole backup in the file', () => existsSync(file) && readFileSync(file, 'utf8') === made.text, 30_000, 200);
-      await quit(program);
-      program = undefined;
+      await quit(cases.program);
+      cases.program = undefined;
 
       // A fresh profile starts empty, and takes the backup through the restore button.
       const fresh = await freshProfile();
-      program = fresh.program;
-      expect(await program.eval<number>(`return document.querySelectorAll('.char-card').length;`)).toBe(0);
-      await program.eval(
+      cases.program = fresh.program;
+      expect(await cases.program.eval<number>(`return document.querySelectorAll('.char-card').length;`)).toBe(0);
+      await cases.program.eval(
         `window.__alerts = []; const show = window.alert.bind(window); window.alert = (m) => { window.__alerts.push(String(m)); show(m); }; return null;`,
       );
-      await openSettings(program);
-      await pressButton(program, '불러오기');
+      await openSettings(cases.program);
+      await pressButton(cases.program, '불러오기');
       const opener = await waitFor('the file chooser', () => windowTitled(OPEN_TITLE));
       await answer(opener, ['ctrl+l'], file);
       // The page says how the restore went in a message box (titled as the main window), and waits for its answer.
@@ -224,18 +218,18 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
         return ids.length === 1 ? ids[0] : undefined;
       });
       await answer(message, []);
-      expect(await program.eval<string[]>('return window.__alerts;')).toEqual([RESTORED]);
+      expect(await cases.program.eval<string[]>('return window.__alerts;')).toEqual([RESTORED]);
 
-      const restoredText = (await program.eval<string>(`return localStorage.getItem(${JSON.stringify(KEY)});`))!;
+      const restoredText = (await cases.program.eval<string>(`return localStorage.getItem(${JSON.stringify(KEY)});`))!;
       expect(JSON.parse(restoredText)).toEqual(exported);
       const copy = join(fresh.dataHome, 'qorvane', 'document.json');
       await waitFor(
         'the restored document in the fresh durable copy',
         () => existsSync(copy) && readFileSync(copy, 'utf8') === restoredText,
       );
-      await program.eval(`document.querySelector('.settings-dialog .actions .btn.primary').click(); return null;`);
+      await cases.program.eval(`document.querySelector('.settings-dialog .actions .btn.primary').click(); return null;`);
       const cards = await waitFor('the restored cards', async () => {
-        const c = await program!.eval<{ name: string; done: string[] }[]>(`
+        const c = await cases.program!.eval<{ name: string; done: string[] }[]>(`
         return [...document.querySelectorAll('.char-card')].map((card) => ({
           name: card.querySelector('.cc-name')?.title ?? '',
           done: [...card.querySelectorAll('.cc-task.done')].map((b) => b.dataset.taskId),
@@ -246,8 +240,8 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
         { name, done: ['chaos', 'raid:지평 1단'] },
         { name: `${name}둘`, done: ['guardian'] },
       ]);
-      await quit(program);
-      program = undefined;
+      await quit(cases.program);
+      cases.program = undefined;
     },
     240_000,
   );

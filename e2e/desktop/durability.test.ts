@@ -6,8 +6,9 @@
 // are themselves undoable.
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { Desktop, type Program, waitFor } from './harness';
+import { describe, expect, it } from 'vitest';
+import { desktopForCases } from './cases';
+import { type Program, waitFor } from './harness';
 import { documentText } from '../support/documents';
 import {
   KEY,
@@ -24,24 +25,10 @@ import {
 type Holder = 'copy' | 'local storage';
 
 describe('the durable copy of the document', () => {
-  let desktop: Desktop;
-  let program: Program | undefined;
-  const dataDir = () => join(desktop.dataHome, 'qorvane');
+  const cases = desktopForCases();
+  const dataDir = () => join(cases.desktop.dataHome, 'qorvane');
   const copyPath = () => join(dataDir(), 'document.json');
   const readCopy = () => (existsSync(copyPath()) ? readFileSync(copyPath(), 'utf8') : undefined);
-
-  beforeAll(async () => {
-    desktop = await Desktop.start();
-  });
-  // A case that fails midway leaves its program running; the next case's launch
-  // would hand over to it instead of starting.
-  afterEach(async () => {
-    await program?.stop();
-    program = undefined;
-  });
-  afterAll(async () => {
-    await desktop?.close();
-  });
 
   /** Clicks the chaos task of the one character; resolves with its count after the click. */
   const clickChaos = (p: Program, id = 'c1') =>
@@ -56,13 +43,13 @@ describe('the durable copy of the document', () => {
 
   /** A program on one character with chaos ticked, quit cleanly: local storage and the copy agree. */
   const prepared = async () => {
-    program = await start(desktop);
-    await plantAndReload(program, oneCharacterDocument());
-    expect(await clickChaos(program)).toBe(1);
+    cases.program = await start(cases.desktop);
+    await plantAndReload(cases.program, oneCharacterDocument());
+    expect(await clickChaos(cases.program)).toBe(1);
     await waitFor('the copy of the tick', () => (readCopy() ?? '').includes('"chaos":1'));
-    const text = (await storedText(program))!;
-    await quit(program);
-    program = undefined;
+    const text = (await storedText(cases.program))!;
+    await quit(cases.program);
+    cases.program = undefined;
     return text;
   };
 
@@ -90,31 +77,32 @@ describe('the durable copy of the document', () => {
     async (_end, { holds, kill, i }) => {
       // A character id of this case alone: its tick is found in the files on disk by it.
       const id = `k${i}${Date.now().toString(36)}`;
-      program = await start(desktop);
-      await plantAndReload(program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }));
-      await copyCaughtUp(program);
-      expect(await clickChaos(program, id)).toBe(1);
+      cases.program = await start(cases.desktop);
+      await plantAndReload(cases.program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }));
+      await copyCaughtUp(cases.program);
+      expect(await clickChaos(cases.program, id)).toBe(1);
       const tick = `"${id}":{"chaos":1`;
       if (holds.includes('copy')) {
         // The copy holds the tick once its text and then its save number are on disk: the
         // keeper writes the number last, and a start-up trusts the text only as far as it.
         await waitFor('the copy of the tick', () => (readCopy() ?? '').includes(tick));
-        await copyCaughtUp(program);
+        await copyCaughtUp(cases.program);
       }
-      if (holds.includes('local storage')) await waitFor('local storage on disk to hold the tick', () => localStorageHolds(desktop, tick));
+      if (holds.includes('local storage'))
+        await waitFor('local storage on disk to hold the tick', () => localStorageHolds(cases.desktop, tick));
       if (kill) {
-        const tree = processTree(program.process.pid);
+        const tree = processTree(cases.program.process.pid);
         // The program, its web process and its network process.
         expect(tree.length).toBeGreaterThanOrEqual(3);
-        expect(await killTree(program)).toEqual(expect.arrayContaining(tree));
+        expect(await killTree(cases.program)).toEqual(expect.arrayContaining(tree));
       } else {
-        await quit(program);
+        await quit(cases.program);
       }
-      program = await start(desktop);
-      expect(await storedChaos(program, id)).toBe(1);
-      expect((await shown(program)).chaosDone).toBe(true);
-      await quit(program);
-      program = undefined;
+      cases.program = await start(cases.desktop);
+      expect(await storedChaos(cases.program, id)).toBe(1);
+      expect((await shown(cases.program)).chaosDone).toBe(true);
+      await quit(cases.program);
+      cases.program = undefined;
     },
   );
 
@@ -144,11 +132,11 @@ describe('the durable copy of the document', () => {
   ])('local-storage files %s while the program is stopped: the next start shows the last document', async (_what, ruin) => {
     const text = await prepared();
     ruin();
-    program = await start(desktop);
-    expect(await shown(program)).toEqual({ cards: 1, chaosDone: true });
-    expect(await storedText(program)).toBe(text);
-    await quit(program);
-    program = undefined;
+    cases.program = await start(cases.desktop);
+    expect(await shown(cases.program)).toEqual({ cards: 1, chaosDone: true });
+    expect(await storedText(cases.program)).toBe(text);
+    await quit(cases.program);
+    cases.program = undefined;
   });
 
   it.each([
@@ -158,9 +146,9 @@ describe('the durable copy of the document', () => {
     const text = await prepared();
     writeFileSync(copyPath(), garbage);
     writeFileSync(join(dataDir(), 'document.save'), '999999\n'); // claims to be far newer
-    program = await start(desktop);
-    expect(await shown(program)).toEqual({ cards: 1, chaosDone: true });
-    expect(await storedText(program)).toBe(text);
+    cases.program = await start(cases.desktop);
+    expect(await shown(cases.program)).toEqual({ cards: 1, chaosDone: true });
+    expect(await storedText(cases.program)).toBe(text);
     const aside = await waitFor('the copy kept aside', () => {
       const names = readdirSync(dataDir()).filter((n) => n.startsWith('document.json.unreadable-'));
       return names.length > 0 ? names : undefined;
@@ -168,55 +156,55 @@ describe('the durable copy of the document', () => {
     expect(aside.map((n) => readFileSync(join(dataDir(), n), 'utf8'))).toContain(garbage);
     await waitFor('a good copy again', () => readCopy() === text);
     for (const n of aside) rmSync(join(dataDir(), n));
-    await quit(program);
-    program = undefined;
+    await quit(cases.program);
+    cases.program = undefined;
   });
 
   it('a missing document.json is written at the first save', async () => {
     const text = await prepared();
     rmSync(copyPath());
     rmSync(join(dataDir(), 'document.save'), { force: true });
-    program = await start(desktop);
+    cases.program = await start(cases.desktop);
     await waitFor('the copy', () => readCopy() === text);
     expect(Number(readFileSync(join(dataDir(), 'document.save'), 'utf8'))).toBeGreaterThan(0);
-    expect(await program.eval(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`)).toBe(
+    expect(await cases.program.eval(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`)).toBe(
       readFileSync(join(dataDir(), 'document.save'), 'utf8').trim(),
     );
-    await quit(program);
-    program = undefined;
+    await quit(cases.program);
+    cases.program = undefined;
   });
 
   it('restore points are listed in the settings dialog; one undoes a reset, and that restore is undoable', async () => {
-    program = await start(desktop);
-    await plantAndReload(program, oneCharacterDocument());
-    expect(await clickChaos(program)).toBe(1);
+    cases.program = await start(cases.desktop);
+    await plantAndReload(cases.program, oneCharacterDocument());
+    expect(await clickChaos(cases.program)).toBe(1);
     // The page's message boxes answer OK and are recorded (the boxes themselves
     // are tested in services.test.ts).
-    await program.eval(`
+    await cases.program.eval(`
       window.__asked = []; window.__told = [];
       window.confirm = (q) => (window.__asked.push(q), true);
       window.alert = (m) => void window.__told.push(m);
       document.querySelector('button.gear').click();
       return null;`);
     const resetButton = `[...document.querySelectorAll('.settings-dialog button')].find((b) => b.textContent === '일일 전체 초기화')`;
-    await program.eval(`${resetButton}.click(); return null;`);
-    expect(await storedChaos(program)).toBeNull();
+    await cases.program.eval(`${resetButton}.click(); return null;`);
+    expect(await storedChaos(cases.program)).toBeNull();
 
     /** The listed points (reopening the dialog lists them afresh). */
     const listed = async () => {
-      await program!.eval(`
+      await cases.program!.eval(`
         [...document.querySelectorAll('.settings-dialog button')].find((b) => b.textContent === '닫기').click();
         await new Promise((ok) => setTimeout(ok, 50));
         document.querySelector('button.gear').click();
         return null;`);
       return waitFor('the list', () =>
-        program!.eval<{ id: string; reason: string; label: string }[] | false>(`
+        cases.program!.eval<{ id: string; reason: string; label: string }[] | false>(`
           const rows = [...document.querySelectorAll('.restore-point')];
           return rows.length ? rows.map((r) => ({ id: r.dataset.pointId, reason: r.dataset.reason, label: r.querySelector('.restore-reason').textContent })) : false;`),
       );
     };
     const restore = (id: string) =>
-      program!.eval(`
+      cases.program!.eval(`
         document.querySelector('[data-point-id="${id}"] button').click();
         for (let i = 0; i < 100 && window.__told.length === 0; i++) await new Promise((ok) => setTimeout(ok, 50));
         const told = window.__told.splice(0);
@@ -228,19 +216,19 @@ describe('the durable copy of the document', () => {
     const undone = await restore(points[0].id);
     expect(undone).toMatchObject({ told: ['복원 완료! 데이터를 불러왔어요.'] });
     expect((undone as { asked: string }).asked).toMatch(/\(초기화 전\) 상태로 되돌릴까요\?/);
-    expect(await storedChaos(program)).toBe(1);
-    expect((await shown(program)).chaosDone).toBe(true);
+    expect(await storedChaos(cases.program)).toBe(1);
+    expect((await shown(cases.program)).chaosDone).toBe(true);
 
     points = await listed();
     expect(points[0]).toMatchObject({ reason: 'restore-point', label: '복원 지점 복원 전' });
     await restore(points[0].id);
-    expect(await storedChaos(program)).toBeNull();
+    expect(await storedChaos(cases.program)).toBeNull();
 
     await waitFor('the points on disk', () => {
       const names = readdirSync(join(dataDir(), 'restore-points'));
       return ['-daily.json', '-reset.json', '-restore-point.json'].every((end) => names.some((n) => n.endsWith(end)));
     });
-    await quit(program);
-    program = undefined;
+    await quit(cases.program);
+    cases.program = undefined;
   });
 });

@@ -9,9 +9,10 @@
 // real seconds then carry it over.
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { documentText, KEY } from '../support/documents';
-import { Desktop, type Program, waitFor } from './harness';
+import { desktopForCases } from './cases';
+import { waitFor } from './harness';
 import { plantAndReload, quit, storedText } from './reliability-util';
 
 /** The UTC instant of a KST wall-clock time. */
@@ -48,61 +49,49 @@ const tickedDocument = (keys: { dailyKey: string; weeklyKey: string }) =>
   });
 
 describe.each(RESETS)('$reset with the window in the tray', ({ at, keysBefore, keysAfter, weeklyEnds }) => {
-  let desktop: Desktop;
-  let program: Program | undefined;
-  const copyPath = () => join(desktop.dataHome, 'qorvane', 'document.json');
+  const cases = desktopForCases();
+  const copyPath = () => join(cases.desktop.dataHome, 'qorvane', 'document.json');
   const readCopy = () => (existsSync(copyPath()) ? readFileSync(copyPath(), 'utf8') : undefined);
-  const stored = async () => JSON.parse((await storedText(program!))!) as Record<string, unknown>;
+  const stored = async () => JSON.parse((await storedText(cases.program!))!) as Record<string, unknown>;
   const overlayFigures = () =>
-    program!.eval<{ gold: string | null; daily: string | null }>(
+    cases.program!.eval<{ gold: string | null; daily: string | null }>(
       `return { gold: document.querySelector('.ov-gold .ov-value')?.textContent ?? null,
                 daily: document.querySelector('.ov-daily .ov-value')?.textContent ?? null };`,
       'overlay',
     );
   const doneOnCards = () =>
-    program!.eval<string[]>(`return [...document.querySelectorAll('.char-card .cc-task.done')].map((b) => b.dataset.taskId);`);
+    cases.program!.eval<string[]>(`return [...document.querySelectorAll('.char-card .cc-task.done')].map((b) => b.dataset.taskId);`);
   const heard = () =>
-    program!.eval<{ focus: number; shown: number }>('return { focus: window.__focusEvents, shown: window.__shownEvents };');
-
-  beforeAll(async () => {
-    desktop = await Desktop.start();
-  });
-  afterEach(async () => {
-    await program?.stop();
-    program = undefined;
-  });
-  afterAll(async () => {
-    await desktop?.close();
-  });
+    cases.program!.eval<{ focus: number; shown: number }>('return { focus: window.__focusEvents, shown: window.__shownEvents };');
 
   it('clears the ended ticks in the stored document, the overlay and, once shown, the cards', async () => {
     // An hour before the reset; the planted page starts at that time again.
-    program = await desktop.launch({ env: { QORVANE_TEST_CLOCK: String(at - 3_600_000) } });
-    await program.waitPainted();
+    cases.program = await cases.desktop.launch({ env: { QORVANE_TEST_CLOCK: String(at - 3_600_000) } });
+    await cases.program.waitPainted();
     const planted = tickedDocument(keysBefore);
-    await plantAndReload(program, planted);
+    await plantAndReload(cases.program, planted);
     await waitFor('the planted ticks on the cards', async () => (await doneOnCards()).length === DAILIES.length + RAIDS.length);
-    const plantedText = (await storedText(program))!;
+    const plantedText = (await storedText(cases.program))!;
     expect(JSON.parse(plantedText)).toMatchObject({ ...keysBefore, progress: JSON.parse(planted).progress });
     await waitFor('the planted document in the durable copy', () => readCopy() === plantedText);
 
-    await program.requestClose();
-    await waitFor('the main window in the tray', async () => (await program!.window('main'))?.visible === false);
-    expect((await program.call('set_overlay_enabled', { enabled: true })).ok).toBe(true);
-    await waitFor('the overlay to show', async () => (await program!.window('overlay'))?.visible);
+    await cases.program.requestClose();
+    await waitFor('the main window in the tray', async () => (await cases.program!.window('main'))?.visible === false);
+    expect((await cases.program.call('set_overlay_enabled', { enabled: true })).ok).toBe(true);
+    await waitFor('the overlay to show', async () => (await cases.program!.window('overlay'))?.visible);
     await waitFor('the overlay drawn from the ticked document', async () => {
       const f = await overlayFigures();
       return f.gold === '0 G' && f.daily === '0개';
     });
 
     // From here on every focus the window gets, and every time its page is shown, is counted.
-    await program.eval(
+    await cases.program.eval(
       `window.__focusEvents = 0; window.addEventListener('focus', () => window.__focusEvents++);
        window.__shownEvents = 0; document.addEventListener('visibilitychange', () => { if (!document.hidden) window.__shownEvents++; });
        return null;`,
     );
-    expect(await program.eval<boolean>('return document.hidden;')).toBe(true);
-    const now = await program.eval<number>(`window.__qorvaneSetClock(${at - 5_000}); return Date.now();`);
+    expect(await cases.program.eval<boolean>('return document.hidden;')).toBe(true);
+    const now = await cases.program.eval<number>(`window.__qorvaneSetClock(${at - 5_000}); return Date.now();`);
     expect(now).toBeLessThan(at);
 
     // The page's own minute check sees the new period (up to a minute after it starts).
@@ -118,11 +107,11 @@ describe.each(RESETS)('$reset with the window in the tray', ({ at, keysBefore, k
     expect(after).toMatchObject(keysAfter);
     const weeklyLeft = weeklyEnds ? {} : Object.fromEntries(RAIDS.map((id) => [id, 1]));
     expect((after.progress as Record<string, unknown>).c1).toEqual(weeklyLeft);
-    const text = (await storedText(program))!;
+    const text = (await storedText(cases.program))!;
     await waitFor('the rollover in the durable copy', () => readCopy() === text);
 
     // The window stayed in the tray the whole time and heard no focus.
-    expect((await program.window('main'))?.visible).toBe(false);
+    expect((await cases.program.window('main'))?.visible).toBe(false);
     expect(await heard()).toEqual({ focus: 0, shown: 0 });
 
     // The overlay, still on, reads the cleared document.
@@ -133,17 +122,17 @@ describe.each(RESETS)('$reset with the window in the tray', ({ at, keysBefore, k
     });
 
     // Shown from the tray, the cards hold only what the reset left.
-    await program.tray('left-release');
-    await waitFor('the main window shown', async () => (await program!.window('main'))?.visible);
+    await cases.program.tray('left-release');
+    await waitFor('the main window shown', async () => (await cases.program!.window('main'))?.visible);
     const left = weeklyEnds ? [] : RAIDS;
     await waitFor('the cards of the new period', async () => JSON.stringify(await doneOnCards()) === JSON.stringify(left));
-    const shownDoc = JSON.parse((await storedText(program))!) as { progress: Record<string, unknown> };
+    const shownDoc = JSON.parse((await storedText(cases.program))!) as { progress: Record<string, unknown> };
     expect(shownDoc).toMatchObject(keysAfter);
     expect(shownDoc.progress.c1).toEqual(weeklyLeft);
-    const shownText = await program.eval<string>(`return localStorage.getItem(${JSON.stringify(KEY)});`);
+    const shownText = await cases.program.eval<string>(`return localStorage.getItem(${JSON.stringify(KEY)});`);
     await waitFor('the durable copy as local storage', () => readCopy() === shownText);
 
-    await quit(program);
-    program = undefined;
+    await quit(cases.program);
+    cases.program = undefined;
   }, 300_000);
 });
