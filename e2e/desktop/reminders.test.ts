@@ -2,11 +2,14 @@
 // the private session bus. The page's clock is set through the test seam
 // (QORVANE_TEST_CLOCK at start, the `clock` op later); dunst runs a script for
 // every notification it shows, which writes the summary and body to a file.
+// Each case starts its own program on a profile of its own (so no reminder noted
+// by another case holds its own back) and counts only the notifications it caused.
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { KEY, documentText } from '../support/documents';
-import { Desktop, type Program, type Started, waitFor } from './harness';
+import { desktopForCases } from './cases';
+import { type Program, waitFor } from './harness';
 import { plantAndReload } from './reliability-util';
 
 /** Every notification carries the product's name (daemons group by it) and the desktop entry. */
@@ -39,13 +42,15 @@ function reminderDocument(dailiesDone: boolean): string {
 }
 
 describe('reminders before the resets', () => {
-  let desktop: Desktop;
-  let dunst: Started;
-  let program: Program;
+  const cases = desktopForCases();
   let log: string;
+  let profiles = 0;
+  /** How many lines the log held when the running case began: the notifications of the cases before it. */
+  let before = 0;
 
-  /** What dunst showed: summary and body, and the application name and desktop entry it was given. */
-  const shown = (): { summary: string; body: string; app: string; entry: string }[] =>
+  /** What dunst showed since the running case began: summary and body, and the application name and desktop entry it was given. */
+  const shown = (): { summary: string; body: string; app: string; entry: string }[] => logLines().slice(before);
+  const logLines = () =>
     existsSync(log)
       ? readFileSync(log, 'utf8')
           .split('\n')
@@ -56,15 +61,33 @@ describe('reminders before the resets', () => {
           })
       : [];
 
-  const launch = async (at: number) => {
-    program = await desktop.launch({ env: { QORVANE_TEST_CLOCK: String(at) } });
+  /** Empty HOME and XDG data, cache and config folders of one case's own. */
+  const freshProfile = () => {
+    const root = join(cases.desktop.root, `profile-${++profiles}`);
+    const env: Record<string, string> = {};
+    for (const [name, dir] of [
+      ['HOME', 'home'],
+      ['XDG_DATA_HOME', 'data'],
+      ['XDG_CACHE_HOME', 'cache'],
+      ['XDG_CONFIG_HOME', 'config'],
+    ]) {
+      env[name] = join(root, dir);
+      mkdirSync(env[name], { recursive: true });
+    }
+    return env;
+  };
+  /** Starts the program on `profile` with its page's clock at `at`, and waits for the first paint. */
+  const launch = async (at: number, profile: Record<string, string>): Promise<Program> => {
+    const program = await cases.desktop.launch({ env: { ...profile, QORVANE_TEST_CLOCK: String(at) } });
+    cases.program = program;
     await program.waitPainted();
+    return program;
   };
   /** Stores a document (keeping every other key) and reloads the page onto it. */
-  const storeAndReload = (text: string) => plantAndReload(program, text, { keepOthers: true });
+  const storeAndReload = (program: Program, text: string) => plantAndReload(program, text, { keepOthers: true });
 
   beforeAll(async () => {
-    desktop = await Desktop.start();
+    const desktop = cases.desktop;
     log = join(desktop.root, 'notifications.log');
     const script = join(desktop.root, 'log-notification.sh');
     writeFileSync(
@@ -80,30 +103,40 @@ describe('reminders before the resets', () => {
         `[urgency_low]\n    timeout = 0\n[urgency_normal]\n    timeout = 0\n[urgency_critical]\n    timeout = 0\n` +
         `[log_all]\n    appname = "*"\n    script = ${script}\n`,
     );
-    dunst = await desktop.spawnTool('dunst', []);
+    await desktop.spawnTool('dunst', []);
     await waitFor('the notification service', async () => (await desktop.x('dunstctl', ['is-paused'])).trim() === 'false');
-    await launch(WED_0540);
   });
-  afterAll(async () => {
-    await program?.stop();
-    await dunst?.kill();
-    await desktop?.close();
+  // The previous case's program is stopped by now: its notifications leave the screen (a
+  // click goes to this case's own) and are left out of this case's count.
+  beforeEach(async () => {
+    await cases.desktop.x('dunstctl', ['close-all']);
+    before = logLines().length;
   });
 
-  it('shows the weekly reminder with what is left, and no daily one when every daily is done', async () => {
-    await storeAndReload(reminderDocument(true));
+  /** A program at Wednesday 05:40 KST on a fresh profile, every daily done: it shows the weekly reminder alone. */
+  const weeklyShown = async () => {
+    const profile = freshProfile();
+    const program = await launch(WED_0540, profile);
+    await storeAndReload(program, reminderDocument(true));
     await waitFor('the weekly reminder', () => shown().length >= 1);
+    return { program, profile };
+  };
+  const WEEKLY = { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개', ...FROM };
+  const DAILY = { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개', ...FROM };
+
+  it('shows the weekly reminder with what is left, and no daily one when every daily is done', async () => {
+    await weeklyShown();
     // Both kinds are looked at in one pass, daily first: a daily one would be there already.
-    expect(shown().map((n) => withTimeLeft(n, 20))).toEqual([
-      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개', ...FROM },
-    ]);
+    expect(shown().map((n) => withTimeLeft(n, 20))).toEqual([WEEKLY]);
   });
 
   it('a click on it shows the hidden main window on the undone tab', async () => {
+    const { program } = await weeklyShown();
+    expect(shown().map((n) => withTimeLeft(n, 20))).toEqual([WEEKLY]);
     await program.requestClose();
     await waitFor('the main window to hide', async () => (await program.window('main'))?.visible === false);
     expect(await program.eval<string>(`return document.querySelector('.tab.active').textContent;`)).toBe('⚔️ 숙제');
-    await desktop.x('dunstctl', ['action', '0']);
+    await cases.desktop.x('dunstctl', ['action', '0']);
     await waitFor('the main window to show', async () => (await program.window('main'))?.visible);
     await waitFor(
       'the undone tab',
@@ -112,20 +145,22 @@ describe('reminders before the resets', () => {
   });
 
   it('is not shown again after a restart inside the same lead window; a daily left then is', async () => {
+    const { program, profile } = await weeklyShown();
     await program.tray('menu-quit');
     expect(await program.process.waitExit(15_000)).toEqual({ code: 0, signal: null });
     await program.stop();
-    await launch(kst(2025, 1, 8, 5, 45));
+    cases.program = undefined;
+    const restarted = await launch(kst(2025, 1, 8, 5, 45), profile);
     // The started page looked and found the week reminded already; a daily left now is due.
-    await storeAndReload(reminderDocument(false));
+    await storeAndReload(restarted, reminderDocument(false));
     await waitFor('the daily reminder', () => shown().length >= 2);
-    expect(shown().map((n, i) => withTimeLeft(n, i === 0 ? 20 : 15))).toEqual([
-      { summary: '⏰ 주간 리셋 알림', body: '주간 리셋 N분 전 · 못번 골드 90,000 G · 안 한 주간 숙제 3개', ...FROM },
-      { summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개', ...FROM },
-    ]);
+    expect(shown().map((n, i) => withTimeLeft(n, i === 0 ? 20 : 15))).toEqual([WEEKLY, DAILY]);
   });
 
   it('says nothing for a reset the clock has passed, and reminds of the next one', async () => {
+    // An hour before both resets, outside either lead window: nothing is due yet.
+    const program = await launch(kst(2025, 1, 8, 5, 0), freshProfile());
+    await storeAndReload(program, reminderDocument(false));
     // As after a sleep through the reset: the page wakes at 06:10, rolls over, and is outside every lead window.
     await program.request('clock', { at: kst(2025, 1, 8, 6, 10) });
     await waitFor(
@@ -134,11 +169,8 @@ describe('reminders before the resets', () => {
         (await program.eval<string>(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).dailyKey;`)) === '2025-01-08',
     );
     await program.request('clock', { at: kst(2025, 1, 9, 5, 35) });
-    await waitFor('the next daily reminder', () => shown().length >= 3);
-    expect(
-      shown()
-        .slice(2)
-        .map((n) => withTimeLeft(n, 25)),
-    ).toEqual([{ summary: '⏰ 일일 리셋 알림', body: '일일 리셋 N분 전 · 안 한 일일 숙제 2개', ...FROM }]);
+    await waitFor('the next daily reminder', () => shown().length >= 1);
+    // Notifications come in the order they are sent: one for the passed resets would stand first.
+    expect(shown().map((n) => withTimeLeft(n, 25))).toEqual([DAILY]);
   });
 });
