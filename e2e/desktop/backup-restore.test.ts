@@ -7,7 +7,7 @@
 // the file's object address (a minute after the click): the whole backup must
 // still be written.
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { documentText, KEY } from '../support/documents';
@@ -49,7 +49,6 @@ const playerDocument = (name: string) =>
 
 describe('a backup through the save dialog, restored into a fresh profile', () => {
   const cases = desktopForCases();
-  let profiles = 0;
 
   /** The visible windows titled exactly `title`; xdotool's "none found" (exit 1) is an empty list, any other failure throws. */
   const titled = (title: string) =>
@@ -139,17 +138,7 @@ describe('a backup through the save dialog, restored into a fresh profile', () =
 
   /** Starts the program on its own empty HOME and XDG folders. */
   const freshProfile = async () => {
-    const root = join(cases.desktop.root, `profile-${++profiles}`);
-    const env: Record<string, string> = {};
-    for (const [name, dir] of [
-      ['HOME', 'home'],
-      ['XDG_DATA_HOME', 'data'],
-      ['XDG_CACHE_HOME', 'cache'],
-      ['XDG_CONFIG_HOME', 'config'],
-    ]) {
-      env[name] = join(root, dir);
-      mkdirSync(env[name], { recursive: true });
-    }
+    const env = cases.desktop.freshProfile();
     const p = await cases.desktop.launch({ env: { ...env, QORVANE_TEST_CLOCK: CLOCK } });
     await p.waitPainted();
     return { program: p, dataHome: env.XDG_DATA_HOME };

@@ -175,6 +175,7 @@ export class Desktop {
   display = '';
   private started: Started[] = [];
   private sockets = 0;
+  private profiles = 0;
 
   private constructor() {
     this.root = mkdtempSync(join(tmpdir(), 'qorvane-desktop-'));
@@ -303,6 +304,25 @@ export class Desktop {
   /** Starts a helper program on this desktop (killed by close()); `env` adds to the desktop's environment. */
   async spawnTool(cmd: string, args: string[], options: { stdin?: boolean; env?: NodeJS.ProcessEnv } = {}): Promise<Started> {
     return this.spawnGroup(cmd, args, { ...this.env, ...options.env }, false, options.stdin ?? false);
+  }
+
+  /**
+   * Empty HOME and XDG data, cache and config folders of their own, as the environment a
+   * launch adds: a profile apart from the desktop's own, on the same display and bus.
+   */
+  freshProfile(): Record<string, string> {
+    const root = join(this.root, `profile-${++this.profiles}`);
+    const env: Record<string, string> = {};
+    for (const [name, dir] of [
+      ['HOME', 'home'],
+      ['XDG_DATA_HOME', 'data'],
+      ['XDG_CACHE_HOME', 'cache'],
+      ['XDG_CONFIG_HOME', 'config'],
+    ]) {
+      env[name] = join(root, dir);
+      mkdirSync(env[name], { recursive: true });
+    }
+    return env;
   }
 
   /** Runs an X tool against this desktop. */

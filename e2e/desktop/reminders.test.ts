@@ -44,7 +44,6 @@ function reminderDocument(dailiesDone: boolean): string {
 describe('reminders before the resets', () => {
   const cases = desktopForCases();
   let log: string;
-  let profiles = 0;
   /** How many lines the log held when the running case began: the notifications of the cases before it. */
   let before = 0;
 
@@ -61,21 +60,6 @@ describe('reminders before the resets', () => {
           })
       : [];
 
-  /** Empty HOME and XDG data, cache and config folders of one case's own. */
-  const freshProfile = () => {
-    const root = join(cases.desktop.root, `profile-${++profiles}`);
-    const env: Record<string, string> = {};
-    for (const [name, dir] of [
-      ['HOME', 'home'],
-      ['XDG_DATA_HOME', 'data'],
-      ['XDG_CACHE_HOME', 'cache'],
-      ['XDG_CONFIG_HOME', 'config'],
-    ]) {
-      env[name] = join(root, dir);
-      mkdirSync(env[name], { recursive: true });
-    }
-    return env;
-  };
   /** Starts the program on `profile` with its page's clock at `at`, and waits for the first paint. */
   const launch = async (at: number, profile: Record<string, string>): Promise<Program> => {
     const program = await cases.desktop.launch({ env: { ...profile, QORVANE_TEST_CLOCK: String(at) } });
@@ -115,7 +99,7 @@ describe('reminders before the resets', () => {
 
   /** A program at Wednesday 05:40 KST on a fresh profile, every daily done: it shows the weekly reminder alone. */
   const weeklyShown = async () => {
-    const profile = freshProfile();
+    const profile = cases.desktop.freshProfile();
     const program = await launch(WED_0540, profile);
     await storeAndReload(program, reminderDocument(true));
     await waitFor('the weekly reminder', () => shown().length >= 1);
@@ -159,7 +143,7 @@ describe('reminders before the resets', () => {
 
   it('says nothing for a reset the clock has passed, and reminds of the next one', async () => {
     // An hour before both resets, outside either lead window: nothing is due yet.
-    const program = await launch(kst(2025, 1, 8, 5, 0), freshProfile());
+    const program = await launch(kst(2025, 1, 8, 5, 0), cases.desktop.freshProfile());
     await storeAndReload(program, reminderDocument(false));
     // As after a sleep through the reset: the page wakes at 06:10, rolls over, and is outside every lead window.
     await program.request('clock', { at: kst(2025, 1, 8, 6, 10) });
