@@ -124,11 +124,25 @@ npm_ci() {  # $1: the folder
   fi
 }
 
+# Which of the named Debian packages are not installed, one per line, in the order
+# given. One dpkg-query for them all: it prints those it knows (once per architecture
+# installed) and fails for any it does not, which are missing too.
+missing_packages() {  # the package names
+  [ $# -gt 0 ] || return 0
+  local installed pkg
+  installed=" $({ dpkg-query -W -f='${Package}\t${Status}\n' "$@" 2>/dev/null || true; } |
+    awk -F'\t' '$2 == "install ok installed" { print $1 }' | tr '\n' ' ')"
+  for pkg in "$@"; do
+    [[ $installed == *" $pkg "* ]] || echo "$pkg"
+  done
+}
+
 # Installs Debian packages, showing apt's progress; the package lists are updated
 # once per run.
 apt_install() {
   export DEBIAN_FRONTEND=noninteractive
   local apt_get=(apt-get -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0)
+  echo "setup: installing $# Debian packages and what they depend on: $*" >&2
   if [ -z "${QORVANE_APT_UPDATED:-}" ]; then
     # Another apt run (a second build, an unattended upgrade) may hold the lock: wait for it.
     local try
@@ -139,7 +153,6 @@ apt_install() {
     done
     export QORVANE_APT_UPDATED=1
   fi
-  echo "setup: installing $# Debian packages and what they depend on: $*" >&2
   run_with_progress "apt" apt_status $SUDO "${apt_get[@]}" install -y -q --no-install-recommends "$@"
 }
 

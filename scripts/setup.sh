@@ -37,11 +37,7 @@ if [ "$list" = 1 ]; then
   exit 0
 fi
 
-missing=()
-for pkg in ${wanted[@]+"${wanted[@]}"}; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$pkg")
-done
+mapfile -t missing < <(missing_packages ${wanted[@]+"${wanted[@]}"})
 if [ ${#missing[@]} -gt 0 ]; then apt_install "${missing[@]}"; fi
 
 # Node.js: the machine's own when it is recent enough, else one fetched into build/node.

@@ -1,6 +1,6 @@
 // The set-up's Debian side: which needs each make command installs (the Makefile's
 // NEEDS_<goal> lines and scripts/packages/<need>.txt), and the progress it shows
-// while apt works (lib.sh: run_with_progress, apt_status, apt_install) — here with
+// while apt works (lib.sh: missing_packages, run_with_progress, apt_status, apt_install) — here with
 // a stand-in apt-get that writes what the real one writes, at its pace.
 import { execFile, execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -216,12 +216,41 @@ describe('the progress of the set-up', () => {
     });
     const r = await withLib('apt_install libfoo qux', bin);
     expect(r.code).toBe(0);
-    expect(r.stderr).toContain('setup: installing 2 Debian packages and what they depend on: libfoo qux');
+    // What is to be installed is said first, before apt's lists are updated.
+    expect(r.lines[0]?.text).toBe('setup: installing 2 Debian packages and what they depend on: libfoo qux');
     expect(r.stderr).toMatch(/^setup: updating apt's package lists \(1 s\)$/m);
     expect(r.stderr).toMatch(/^setup: apt: fetching package [12] of 3 \(12.3 MB in all\): lib(foo|bar) \(\d+ s\)$/m);
     expect(r.stderr).toMatch(/^setup: apt: unpacked 1, set up 0 of 3 packages, at libfoo:amd64 \(\d+ s\)$/m);
     expect(r.lines.at(-1)?.text).toMatch(/^setup: apt: done, unpacked 1, set up 2 of 3 packages, at libbar:amd64 \(\d+ s\)$/);
     expect(longestSilence(r)).toBeLessThan(3000);
+  });
+
+  it('asks dpkg once and counts as missing what it does not know or has only half installed', async () => {
+    const bin = standIns('dpkg', { update: 'exit 0', install: 'exit 0' });
+    const asked = join(bin, 'asked');
+    // One line per known package (an installed multi-arch library once per architecture), and
+    // exit status 1 when any name is unknown, as dpkg-query does.
+    writeFileSync(
+      join(bin, 'dpkg-query'),
+      [
+        '#!/bin/bash',
+        `echo "$*" >> ${asked}`,
+        'for p in "$@"; do case "$p" in',
+        '  libfoo) printf "libfoo\\tinstall ok installed\\nlibfoo\\tinstall ok installed\\n" ;;',
+        '  removed) printf "removed\\tdeinstall ok config-files\\n" ;;',
+        '  broken) printf "broken\\tinstall ok half-configured\\n" ;;',
+        '  bash) printf "bash\\tinstall ok installed\\n" ;;',
+        'esac; done',
+        'for p in "$@"; do case "$p" in libfoo|removed|broken|bash) ;; -*) ;; *) exit 1 ;; esac; done',
+      ].join('\n') + '\n',
+    );
+    chmodSync(join(bin, 'dpkg-query'), 0o755);
+    const r = await exec('bash', ['-c', '. scripts/lib.sh && missing_packages libfoo foo removed bash broken lib'], {
+      cwd: ROOT,
+      env: { PATH: `${bin}:/usr/bin:/bin` },
+    });
+    expect(r.stdout.split('\n').filter(Boolean)).toEqual(['foo', 'removed', 'broken', 'lib']);
+    expect(readFileSync(asked, 'utf8').trim().split('\n')).toHaveLength(1);
   });
 
   it('an apt error is shown in full', async () => {
