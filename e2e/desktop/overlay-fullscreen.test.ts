@@ -4,9 +4,14 @@
 // on xfwm4 with its own compositor: the widget is seen at its place over the
 // full-screen window, a click there reaches that window, and the keyboard focus
 // stays with it, whichever of the two came first.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, SCREEN, type Started, waitFor } from './harness';
 import { compareShots, grown, panelBox, screenshot } from './screen';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts', import.meta.url));
 
 const WINDOW_MANAGERS = [
   { wm: 'openbox with xcompmgr', start: { compositor: true } },
@@ -75,6 +80,7 @@ describe.each(WINDOW_MANAGERS)('on $wm', ({ start }) => {
     const overlayXid = (await program.window('overlay'))!.xid!;
     await waitFor('the overlay above the game', async () => (await desktop.rootChildren()).find((w) => w.mapped)?.id === overlayXid);
     // The game's window is white: the widget's dark panel shows at its place.
+    let whiteShare = NaN;
     const withWidget = await waitFor('the widget on the screen', async () => {
       const shot = await screenshot(desktop);
       let white = 0;
@@ -82,7 +88,16 @@ describe.each(WINDOW_MANAGERS)('on $wm', ({ start }) => {
       for (let y = box.y; y < box.y + box.height; y += 2) {
         for (let x = box.x; x < box.x + box.width; x += 2, all++) if (shot.at(x, y).every((c) => c === 255)) white++;
       }
+      whiteShare = white / all;
       return white < all / 4 ? shot : undefined;
+    }).catch(async (error: unknown) => {
+      // What the screen and the stacking were when the widget did not show, for whoever reads the failure.
+      mkdirSync(ARTIFACTS, { recursive: true });
+      const name = join(ARTIFACTS, `overlay-fullscreen-${Date.now()}`);
+      await desktop.x('import', ['-window', 'root', `${name}.png`]).catch(() => '');
+      const stacking = await desktop.x('xwininfo', ['-root', '-children']).catch((e: unknown) => String(e));
+      writeFileSync(`${name}.txt`, `widget box ${JSON.stringify(box)}, white share ${whiteShare}\n${stacking}`);
+      throw new Error(`${error instanceof Error ? error.message : String(error)} (screen and stacking saved as ${name}.png and .txt)`);
     });
 
     // A click at the widget's place reaches the game; the focus stays with it.
