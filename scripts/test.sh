@@ -8,6 +8,9 @@
 # its own whether it passed, and the line "checks: …" before the closing one sums
 # them up. A failed check fails the run as a failed test does.
 #
+# Every failed test is named under "failed tests:", after the failing suites and
+# before the closing lines, so that the end of a long log says what to look at.
+#
 # A run that ran less than it should fails too, and says why under "suites that ran
 # less than they should:": a test file a suite expects (tests/suite-files.json) did
 # not run, a file runs that the suite does not list, a file holds no test, or a test
@@ -32,6 +35,7 @@ checks_passed=()
 checks_failed=()
 faults=()
 machine_skips=()
+failed_tests=()
 
 # Adds one suite's counts; a non-zero exit without any failed test counts as one failure.
 tally() {  # $1: suite, $2: exit status, $3 passed, $4 failed, $5 skipped
@@ -58,16 +62,18 @@ run_vitest() {  # $1: suite name, $2: config
   rm -f "$report"
   npx vitest run --config "$2" --reporter=default --reporter=json --outputFile.json="$report"
   local rc=$?
-  local counts="0 1 0"
+  local counts="0 1 0" named=0
   if [ -f "$report" ] && verdict=$(node scripts/vitest-counts.mjs "$report" "$1" "$SUITE_FILES"); then
     counts=$(head -n 1 <<<"$verdict")
     while read -r kind text; do
       case "$kind" in
+        failed) failed_tests+=("$1: $text"); named=1 ;;
         fault) faults+=("$1: $text"); failed_suites+=("$1") ;;
         machine) machine_skips+=("$1: $text") ;;
       esac
     done < <(tail -n +2 <<<"$verdict")
   fi
+  if [ "$rc" -ne 0 ] && [ "$named" = 0 ]; then failed_tests+=("$1: Vitest failed without naming a failed test (see its output above)"); fi
   # shellcheck disable=SC2086
   tally "$1" "$rc" $counts
 }
@@ -81,7 +87,15 @@ count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
   bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
   # ctest counts a skipped test among the passed ones and lists it as "(Skipped)".
   skip=$(tr -d '\r' <"$2" | grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$')
-  if [ -z "$line" ]; then total=0 bad=1 skip=0; fi
+  if [ -z "$line" ]; then total=1 bad=1 skip=0; fi
+  # Its list of failures ("  12 - Suite.Name (Failed)"), or why there is none.
+  local names
+  mapfile -t names < <(tr -d '\r' <"$2" | sed -n '/^The following tests FAILED:/,$p' |
+    sed -nE 's/^[[:space:]]+[0-9]+ - (.+)$/\1/p')
+  for n in ${names[@]+"${names[@]}"}; do failed_tests+=("$1: $n"); done
+  if [ "$bad" -gt 0 ] && [ ${#names[@]} -eq 0 ]; then
+    failed_tests+=("$1: the build or the run failed before ctest's summary (see $2)")
+  fi
   if [ "$skip" -gt 0 ]; then faults+=("$1: $skip skipped"); failed_suites+=("$1"); fi
   tally "$1" "$3" $((total - bad - skip)) "$bad" "$skip"
 }
@@ -174,6 +188,10 @@ echo
 if [ ${#failed_suites[@]} -gt 0 ]; then
   mapfile -t failed_suites < <(printf '%s\n' "${failed_suites[@]}" | awk '!seen[$0]++')
   echo "failing suites: ${failed_suites[*]}"
+fi
+if [ ${#failed_tests[@]} -gt 0 ]; then
+  echo "failed tests:"
+  printf '  %s\n' "${failed_tests[@]}"
 fi
 if [ ${#faults[@]} -gt 0 ]; then
   echo "suites that ran less than they should:"

@@ -1,5 +1,7 @@
 // Reads a Vitest JSON report and judges it for the closing lines of scripts/test.sh.
 // Prints "passed failed skipped" on its first line, then one line per finding:
+//   failed <text>     a test that failed ("file › describe › title"), or a file that
+//                     failed outside its tests;
 //   fault <text>      the suite ran less than it should: a test file it lists did not
 //                     run, a file runs that it does not list, a file holds no test, or
 //                     a test was skipped without a reason this machine cannot help;
@@ -32,6 +34,25 @@ export function countReport(report) {
 }
 
 const fullName = (t) => [...(t.ancestorTitles ?? []), t.title].join(' › ');
+
+/**
+ * The failures of one report by name, for the closing lines: "file › describe › title"
+ * for each failed test, and "file: failed outside its tests (…)" for a file whose hook
+ * threw or that could not be loaded.
+ */
+export function failedTests(report, root) {
+  const names = [];
+  for (const file of report.testResults ?? []) {
+    const path = relative(root, file.name);
+    const failed = (file.assertionResults ?? []).filter((t) => t.status === 'failed');
+    for (const t of failed) names.push(`${path} › ${fullName(t)}`);
+    if (file.status === 'failed' && failed.length === 0) {
+      const why = (file.message ?? '').split('\n')[0].trim();
+      names.push(`${path}: failed outside its tests${why ? ` (${why})` : ''}`);
+    }
+  }
+  return names;
+}
 
 /**
  * What ran less than the suite says it should (`faults`), and the skips this machine
@@ -71,6 +92,7 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
   const report = JSON.parse(readFileSync(reportPath, 'utf8'));
   const { passed, failed, skipped } = countReport(report);
   console.log(passed, failed, skipped);
+  for (const name of failedTests(report, process.cwd())) console.log(`failed ${name}`);
   if (suite) {
     const lists = JSON.parse(readFileSync(filesPath, 'utf8'));
     const { faults, machine } = judgeReport(report, { expected: lists[suite], root: process.cwd(), ci: ciSet(process.env.CI) });

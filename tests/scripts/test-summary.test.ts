@@ -71,6 +71,7 @@ exit 127
   const F = 'tests/scripts/fixtures/vitest-report';
   const LESS = 'suites that ran less than they should:';
   const MACHINE = 'skipped, this machine cannot run them:';
+  const FAILED = 'failed tests:';
   it.each([
     {
       case: 'a test filtered out is a skip without a reason',
@@ -102,7 +103,7 @@ exit 127
       ci: '',
       counts: [1, 1, 0],
       typecheck: 'passed',
-      report: [],
+      report: ['failed tests:', `  unit: ${F}/one-fails.test.ts › fails`],
       ok: false,
     },
     {
@@ -160,8 +161,88 @@ exit 127
     expect(lines).toContain(`check typecheck: ${typecheck}`);
     // What ran less than it should, and the skips this machine cannot help, just before.
     expect(lines.slice(-2 - report.length, -2)).toEqual(report);
-    expect(lines.some((l) => l === LESS || l === MACHINE)).toBe(report.length > 0);
+    const headings = (ls: string[]) => ls.filter((l) => l === LESS || l === MACHINE || l === FAILED);
+    expect(headings(lines)).toEqual(headings(report));
     expect(lines.some((l) => l.startsWith('failing suites:'))).toBe(!ok && (failed > 0 || report[0] === LESS));
+    expect(r.code === 0).toBe(ok);
+  });
+});
+
+describe('the closing lines of a C++ suite', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'qorvane-ctest-summary-'));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+  // A stand-in ctest that prints the output it is given, as Wine's runs print it (CRLF).
+  writeFileSync(join(dir, 'ctest'), '#!/bin/bash\nsed "s/$/\\r/" "$CTEST_OUT"\nexit "$CTEST_STATUS"\n');
+  chmodSync(join(dir, 'ctest'), 0o755);
+
+  const FAILED_RUN = `Test project /repo/build/cmake
+    Start 1: Durable.WritesCopy
+1/3 Test #1: Durable.WritesCopy ...............   Passed    0.01 sec
+2/3 Test #2: Shell.QuitsOnce ..................***Failed    0.20 sec
+3/3 Test #3: Overlay.Raises ...................***Timeout  60.00 sec
+
+33% tests passed, 2 tests failed out of 3
+
+Total Test time (real) =  60.30 sec
+
+The following tests FAILED:
+\t  2 - Shell.QuitsOnce (Failed)
+\t  3 - Overlay.Raises (Timeout)
+Errors while running CTest
+`;
+  const SKIPPED_RUN = `1/2 Test #1: A.B ...   Passed    0.01 sec
+2/2 Test #2: A.C ...***Skipped   0.01 sec
+
+100% tests passed, 0 tests failed out of 2
+
+The following tests did not run:
+\t  2 - A.C (Skipped)
+`;
+  it.each([
+    {
+      case: 'every test passed',
+      out: '1/1 Test #1: A.B ...   Passed    0.01 sec\n\n100% tests passed, 0 tests failed out of 1\n',
+      status: 0,
+      closing: 'tests: 1 passed, 0 failed, 0 skipped',
+      named: [],
+      ok: true,
+    },
+    {
+      case: 'two failures, each named',
+      out: FAILED_RUN,
+      status: 8,
+      closing: 'tests: 1 passed, 2 failed, 0 skipped',
+      named: ['  cpp: Shell.QuitsOnce (Failed)', '  cpp: Overlay.Raises (Timeout)'],
+      ok: false,
+    },
+    {
+      case: 'no summary at all (the build failed)',
+      out: 'make: *** [all] Error 2\n',
+      status: 2,
+      closing: 'tests: 0 passed, 1 failed, 0 skipped',
+      named: [`  cpp: the build or the run failed before ctest's summary (see ${join(dir, 'results', 'ctest-cpp.log')})`],
+      ok: false,
+    },
+    { case: 'a skipped test', out: SKIPPED_RUN, status: 0, closing: 'tests: 1 passed, 0 failed, 1 skipped', named: [], ok: false },
+  ])('$case', async ({ out, status, closing, named, ok }) => {
+    const file = join(dir, 'out.txt');
+    writeFileSync(file, out);
+    const r = await new Promise<{ code: number; lines: string[] }>((done) => {
+      execFile(
+        'bash',
+        ['scripts/test.sh', 'cpp'],
+        {
+          cwd: ROOT,
+          env: { PATH: `${dir}:/usr/bin:/bin`, CTEST_OUT: file, CTEST_STATUS: String(status), QORVANE_TEST_RESULTS: join(dir, 'results') },
+        },
+        (error, stdout) => done({ code: error ? ((error as { code?: number }).code ?? -1) : 0, lines: stdout.trimEnd().split('\n') }),
+      );
+    });
+    expect(r.lines.at(-1)).toBe(closing);
+    const at = r.lines.indexOf('failed tests:');
+    expect(at === -1 ? [] : r.lines.slice(at + 1, at + 1 + named.length)).toEqual(named);
+    expect(at !== -1).toBe(named.length > 0);
+    expect(r.lines.includes('failing suites: cpp')).toBe(!ok);
     expect(r.code === 0).toBe(ok);
   });
 });

@@ -7,7 +7,7 @@ import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, describe, expect, it } from 'vitest';
 // @ts-expect-error: a plain script without type declarations
-import { countReport } from '../../scripts/vitest-counts.mjs';
+import { countReport, failedTests } from '../../scripts/vitest-counts.mjs';
 
 const ROOT = resolve(__dirname, '../..');
 const FIXTURES = join(__dirname, 'fixtures/vitest-report');
@@ -32,5 +32,12 @@ describe('the Vitest counts of the closing line', () => {
     // machine-cannot 1/0/1.
     expect(parsed.testResults).toHaveLength(5);
     expect(countReport(parsed)).toEqual({ passed: 3, failed: 4, skipped: 5 });
+    // Each failure by name: the failed test, and each file that failed outside its tests (with why, when Vitest says).
+    expect(failedTests(parsed, FIXTURES).sort()).toEqual([
+      'after-all-throws.test.ts: failed outside its tests',
+      'before-all-throws.test.ts: failed outside its tests',
+      'cannot-load.test.ts: failed outside its tests (the file cannot be loaded)',
+      'one-fails.test.ts › fails',
+    ]);
   });
 });
