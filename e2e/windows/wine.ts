@@ -97,7 +97,17 @@ export class Probe {
 
   static async start(wine: Wine): Promise<Probe> {
     const probe = new Probe(await wine.spawn(PROBE));
-    await probe.waitEvent('ready', () => true, 60_000);
+    await probe
+      .waitEvent('ready', () => true, 60_000)
+      .catch(async (error: unknown) => {
+        // Whether the probe ran at all, what it said, and what Wine's processes were doing.
+        const processes = await run('ps', ['-eo', 'pid,ppid,stat,etime,time,args'], process.env).catch((e: unknown) => String(e));
+        const wineLines = processes.split('\n').filter((l, i) => i === 0 || /wine|\.exe/i.test(l));
+        throw new Error(
+          `${error instanceof Error ? error.message : String(error)}; the probe ${probe.process.running ? 'still runs' : `ended ${JSON.stringify(probe.process.exit)}`}, ` +
+            `said ${JSON.stringify(probe.events)} and on its error output ${JSON.stringify(probe.process.stderr.slice(-2000))}; Wine's processes:\n${wineLines.join('\n')}`,
+        );
+      });
     return probe;
   }
 
