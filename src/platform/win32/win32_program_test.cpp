@@ -228,6 +228,7 @@ TEST_F(TestableProgram, MainWindowAppearsWithItsTitleAndSize) {
   EXPECT_EQ(client.right - client.left, MulDiv(kMainWidth, static_cast<int>(dpi), 96));
   EXPECT_EQ(client.bottom - client.top, MulDiv(kMainHeight, static_cast<int>(dpi), 96));
   // The page would be served from the private origin.
+  ASSERT_TRUE(waitView("main"));
   const json view = seam(pipe, {{"op", "view"}, {"window", "main"}});
   EXPECT_EQ(view.value("url", ""), std::string(kWindowsStartUrl)) << view.dump();
 }
@@ -257,6 +258,7 @@ TEST_F(TestableProgram, CloseHidesToTheTrayAndASecondLaunchShowsItAndExitsWithZe
 TEST_F(TestableProgram, QuitFromThePageEndsWithZero) {
   Program program(exe, folder.path(), pipe);
   ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  ASSERT_TRUE(waitView("main"));
   // The answer may not come: the program is ending.
   seam(pipe,
        {{"op", "page"}, {"window", "main"}, {"body", json{{"name", "app_quit"}, {"args", json::object()}}.dump()}});
@@ -271,6 +273,7 @@ TEST_F(TestableProgram, DurableCopySurvivesAHardKillAndTheNewestSaveWinsAtTheNex
   {
     Program program(exe, folder.path(), pipe);
     ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+    ASSERT_TRUE(waitView("main"));
     json answer = pageRequest(pipe, "main", "save_document", {{"text", older}, {"save", 5}});
     ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
     // An older save number never overwrites a newer copy.
@@ -301,6 +304,7 @@ TEST_F(TestableProgram, DurableCopySurvivesAHardKillAndTheNewestSaveWinsAtTheNex
 TEST_F(TestableProgram, OverlayWindowHasItsStylesAndItsPageIsRefused) {
   Program program(exe, folder.path(), pipe);
   ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  ASSERT_TRUE(waitView("main"));
   const json answer = pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}});
   ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
   HWND overlay = program.waitWindow(L"QorvaneOverlay");
@@ -374,6 +378,7 @@ TEST_F(TestableProgram, NavigationFollowsOnlyTheOriginAndAMainLoadTakesTheNewest
 TEST_F(TestableProgram, MalformedPageRequestsAreAnsweredWithAnError) {
   Program program(exe, folder.path(), pipe);
   ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  ASSERT_TRUE(waitView("main"));
   for (const char* body : {"", "not json", R"({"args":{}})", R"({"name":7})"}) {
     const json answer = seam(pipe, {{"op", "page"}, {"window", "main"}, {"body", body}});
     EXPECT_EQ(answer.value("settled", true), false) << body << " -> " << answer.dump();
