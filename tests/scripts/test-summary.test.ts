@@ -13,6 +13,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 
 const ROOT = resolve(__dirname, '../..');
 const FIXTURES = join(__dirname, 'fixtures/vitest-report');
+const FAILED = 'failed tests:';
 
 describe('the closing lines of the test run', () => {
   const dir = mkdtempSync(join(tmpdir(), 'qorvane-test-summary-'));
@@ -71,7 +72,6 @@ exit 127
   const F = 'tests/scripts/fixtures/vitest-report';
   const LESS = 'suites that ran less than they should:';
   const MACHINE = 'skipped, this machine cannot run them:';
-  const FAILED = 'failed tests:';
   it.each([
     {
       case: 'a test filtered out is a skip without a reason',
@@ -103,7 +103,7 @@ exit 127
       ci: '',
       counts: [1, 1, 0],
       typecheck: 'passed',
-      report: ['failed tests:', `  unit: ${F}/one-fails.test.ts › fails`],
+      report: [FAILED, `  unit: ${F}/one-fails.test.ts › fails`],
       ok: false,
     },
     {
@@ -159,7 +159,7 @@ exit 127
     expect(lines.at(-1)).toBe(`tests: ${passed} passed, ${failed} failed, ${skipped} skipped`);
     expect(lines.at(-2)).toBe(`checks: ${tsc ? '0 passed, 1 failed (typecheck)' : '1 passed, 0 failed'}`);
     expect(lines).toContain(`check typecheck: ${typecheck}`);
-    // What ran less than it should, and the skips this machine cannot help, just before.
+    // The failed tests, what ran less than it should, and the skips this machine cannot help, just before.
     expect(lines.slice(-2 - report.length, -2)).toEqual(report);
     const headings = (ls: string[]) => ls.filter((l) => l === LESS || l === MACHINE || l === FAILED);
     expect(headings(lines)).toEqual(headings(report));
@@ -239,7 +239,7 @@ The following tests did not run:
       );
     });
     expect(r.lines.at(-1)).toBe(closing);
-    const at = r.lines.indexOf('failed tests:');
+    const at = r.lines.indexOf(FAILED);
     expect(at === -1 ? [] : r.lines.slice(at + 1, at + 1 + named.length)).toEqual(named);
     expect(at !== -1).toBe(named.length > 0);
     expect(r.lines.includes('failing suites: cpp')).toBe(!ok);
