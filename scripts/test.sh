@@ -78,6 +78,18 @@ run_vitest() {  # $1: suite name, $2: config
   tally "$1" "$rc" $counts
 }
 
+# The first lines test number $1 printed in the ctest output $2 (run with
+# --output-on-failure), without GoogleTest's banners and progress lines: at most
+# six, each cut at 160 characters. Nothing when it printed nothing else.
+ctest_excerpt() {
+  tr -d '\r' <"$2" | awk -v n="$1" '
+    $0 ~ "^ *[0-9]+/[0-9]+ Test +#" n ": " { on = 1; next }
+    !on { next }
+    /^ *Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#/ || /^[0-9]+% tests passed/ { exit }
+    /^[[:space:]]*$/ || /^Running main\(\) from / || /^Note: Google Test filter/ || /^\[ *(=+|-+|RUN|OK|PASSED|FAILED|SKIPPED) *\]/ { next }
+    { print substr($0, 1, 160); if (++shown == 6) exit }'
+}
+
 # Counts a ctest run from its output (Wine's has CRLF line ends); no summary line:
 # the build or the run failed before the tests, one failure.
 count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
@@ -88,11 +100,16 @@ count_ctest() {  # $1: suite name, $2: its output, $3: its exit status
   # ctest counts a skipped test among the passed ones and lists it as "(Skipped)".
   skip=$(tr -d '\r' <"$2" | grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$')
   if [ -z "$line" ]; then total=1 bad=1 skip=0; fi
-  # Its list of failures ("  12 - Suite.Name (Failed)"), or why there is none.
-  local names
+  # Its list of failures ("  12 - Suite.Name (Failed)"), or why there is none; under
+  # each, the first lines it printed that say something (what failed, where).
+  local names n number line
   mapfile -t names < <(tr -d '\r' <"$2" | sed -n '/^The following tests FAILED:/,$p' |
-    sed -nE 's/^[[:space:]]+[0-9]+ - (.+)$/\1/p')
-  for n in ${names[@]+"${names[@]}"}; do failed_tests+=("$1: $n"); done
+    sed -nE 's/^[[:space:]]+([0-9]+ - .+)$/\1/p')
+  for n in ${names[@]+"${names[@]}"}; do
+    number=${n%% - *}
+    failed_tests+=("$1: ${n#* - }")
+    while IFS= read -r line; do failed_tests+=("  $line"); done < <(ctest_excerpt "$number" "$2")
+  done
   if [ "$bad" -gt 0 ] && [ ${#names[@]} -eq 0 ]; then
     failed_tests+=("$1: the build or the run failed before ctest's summary (see $2)")
   fi

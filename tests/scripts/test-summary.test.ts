@@ -178,8 +178,24 @@ describe('the closing lines of a C++ suite', () => {
   const FAILED_RUN = `Test project /repo/build/cmake
     Start 1: Durable.WritesCopy
 1/3 Test #1: Durable.WritesCopy ...............   Passed    0.01 sec
+    Start 2: Shell.QuitsOnce
 2/3 Test #2: Shell.QuitsOnce ..................***Failed    0.20 sec
+Running main() from gtest_main.cc
+Note: Google Test filter = Shell.QuitsOnce
+[==========] Running 1 test from 1 test suite.
+[ RUN      ] Shell.QuitsOnce
+shell_test.cpp:41: Failure
+Expected equality of these values:
+  quits
+    Which is: 2
+  1
+shell_test.cpp:42: Failure
+Value of: closed
+[  FAILED  ] Shell.QuitsOnce (3 ms)
+
+    Start 3: Overlay.Raises
 3/3 Test #3: Overlay.Raises ...................***Timeout  60.00 sec
+wine: could not load kernel32.dll, status c0000135
 
 33% tests passed, 2 tests failed out of 3
 
@@ -212,7 +228,18 @@ The following tests did not run:
       out: FAILED_RUN,
       status: 8,
       closing: 'tests: 1 passed, 2 failed, 0 skipped',
-      named: ['  cpp: Shell.QuitsOnce (Failed)', '  cpp: Overlay.Raises (Timeout)'],
+      // Under each, what it printed, without GoogleTest's banners: the first six lines at most.
+      named: [
+        '  cpp: Shell.QuitsOnce (Failed)',
+        '    shell_test.cpp:41: Failure',
+        '    Expected equality of these values:',
+        '      quits',
+        '        Which is: 2',
+        '      1',
+        '    shell_test.cpp:42: Failure',
+        '  cpp: Overlay.Raises (Timeout)',
+        '    wine: could not load kernel32.dll, status c0000135',
+      ],
       ok: false,
     },
     {
