@@ -174,3 +174,26 @@ cpp_sources() {
 
 # What Prettier keeps in shape (.prettierignore leaves out data and build output).
 PRETTIER_FILES=('**/*.{ts,tsx,js,mjs,css}')
+
+# Runs "$@" with address-space randomization off, for what starts Wine programs.
+# Wine's loader (Debian ships no preloader for it) sits at a fixed address, and the
+# kernel starts its heap a random distance after it, up to 1 GiB. About one start in
+# 2,000 that heap lands where Wine must map the shared user data (0x7ffe0000), and
+# the program ends at once with status 1, printing nothing (WINEDEBUG=err+all shows
+# "failed to map the shared user data"). Without randomization the heap starts right
+# after the loader, far below that address. Where a process may not turn
+# randomization off, "$@" runs as it is.
+without_address_randomization() {
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    setarch "$(uname -m)" -R "$@"
+  else
+    "$@"
+  fi
+}
+
+# Whether this process already runs with address-space randomization off.
+address_randomization_off() {
+  local persona
+  persona=$(cat /proc/self/personality 2>/dev/null) || return 1
+  (((16#$persona & 16#0040000) != 0))
+}

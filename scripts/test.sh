@@ -57,10 +57,10 @@ check() {  # $1: name, rest: the command
   fi
 }
 
-run_vitest() {  # $1: suite name, $2: config
+run_vitest() {  # $1: suite name, $2: config, rest: what Vitest runs under (a function or command)
   local report="$RESULTS/$1.json" verdict kind text
   rm -f "$report"
-  npx vitest run --config "$2" --reporter=default --reporter=json --outputFile.json="$report"
+  "${@:3}" npx vitest run --config "$2" --reporter=default --reporter=json --outputFile.json="$report"
   local rc=$?
   local counts="0 1 0" named=0
   if [ -f "$report" ] && verdict=$(node scripts/vitest-counts.mjs "$report" "$1" "$SUITE_FILES"); then
@@ -152,13 +152,13 @@ for suite in "${suites[@]}"; do
       count_ctest windows "$RESULTS/windows.log" "${PIPESTATUS[0]}"
       # The backend's Win32 units (tray, overlay window, monitors, overlay key,
       # start with Windows) under Wine on a private X desktop with a real panel.
-      run_vitest windows vitest.windows.config.ts
+      run_vitest windows vitest.windows.config.ts without_address_randomization
       ;;
     installer)
       # The Windows installer and portable zip of the program the windows suite
       # built, installed, upgraded and removed again under Wine.
       if scripts/package-windows.sh >"$RESULTS/package-windows.log" 2>&1; then
-        run_vitest installer vitest.installer.config.ts
+        run_vitest installer vitest.installer.config.ts without_address_randomization
       else
         cat "$RESULTS/package-windows.log"
         echo "Windows packaging failed"

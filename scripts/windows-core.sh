@@ -23,6 +23,12 @@
 # for brotli's source and the SDK.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
+# Every Wine program here (the asset tool at build time, the tests) starts without
+# address randomization: see without_address_randomization.
+if ! address_randomization_off && setarch "$(uname -m)" -R true 2>/dev/null; then
+  exec setarch "$(uname -m)" -R "$PWD/scripts/windows-core.sh" "$@"
+fi
 ROOT=$PWD
 SYSROOT=$ROOT/build/windows-sysroot
 BUILD=$ROOT/build/windows
