@@ -15,6 +15,7 @@
 #include "app_info.h"
 #include "durable.h"
 #include "entry.h"
+#include "hand_over.h"
 #include "lib/autostart.h"
 #include "monitors.h"
 #include "self_check.h"
@@ -37,11 +38,8 @@ using win32::narrow;
 using win32::widen;
 using win32::Win32Platform;
 
-// A later launch's hand-over: WM_COPYDATA with this tag, carrying the working
-// directory and the arguments (each ended by a zero character, UTF-16).
-constexpr ULONG_PTR kHandOverTag = 0x51524F56;  // "QROV"
-// The answer carries the launch status plus this, so that 0 means "no answer".
-constexpr LRESULT kAnswerBase = 0x1000;
+using win32::kAnswerBase;
+using win32::kHandOverTag;
 // A first instance that is merely slow (a loaded machine, a busy start-up) still
 // answers; one that is hung is given up at once (SMTO_ABORTIFHUNG), not after this.
 constexpr UINT kHandOverTimeoutMs = 20000;
@@ -136,6 +134,10 @@ DataLock lockDataFolder(Program& program) {
 // cannot be found or does not answer.
 std::optional<int> handOver(const std::vector<std::string>& args) {
   HWND running = FindWindowExW(HWND_MESSAGE, nullptr, instanceKey().c_str(), nullptr);
+  // Under Wine, a program that starts while its desktop is being made may get a
+  // hidden top-level window where it asked for a message-only one; the class is
+  // the program's own, so a window of it found there is the instance's too.
+  if (!running) running = FindWindowExW(nullptr, nullptr, instanceKey().c_str(), nullptr);
   if (!running) return std::nullopt;
   DWORD process = 0;
   GetWindowThreadProcessId(running, &process);

@@ -11,10 +11,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app_info.h"
+#include "hand_over.h"
 #include "texts.h"
 #include "wide_text.h"
 
@@ -253,6 +256,71 @@ TEST_F(TestableProgram, CloseHidesToTheTrayAndASecondLaunchShowsItAndExitsWithZe
   EXPECT_EQ(*status, 0u);
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != FALSE; })) << "the hand-over did not show the window";
   EXPECT_TRUE(first.running());
+}
+
+// Under Wine, the first program on a new desktop may be given a hidden top-level
+// window where it asked for a message-only one. A later launch finds the running
+// copy's window there too, hands over to it and ends with its answer.
+TEST_F(TestableProgram, ALaterLaunchHandsOverToARunningCopyWhoseWindowIsTopLevel) {
+  // The running copy, played by this test: its mutex and its window.
+  const std::wstring key = widen(kAppId);
+  HANDLE mutex = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + key).c_str());
+    if (mutex && GetLastError() != ERROR_ALREADY_EXISTS) return true;
+    if (mutex) CloseHandle(mutex);
+    mutex = nullptr;
+    return false;
+  })) << "another copy still runs";
+  struct HandOver {
+    int count = 0;
+    std::vector<std::wstring> parts;  // the working directory, then the arguments
+  } received;
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.lpszClassName = key.c_str();
+  type.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    auto* into = reinterpret_cast<HandOver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (message != WM_COPYDATA || !into || !data || data->dwData != kHandOverTag) {
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    ++into->count;
+    const auto* text = static_cast<const wchar_t*>(data->lpData);
+    into->parts.clear();
+    for (std::wstring part; const wchar_t c : std::wstring_view(text, data->cbData / sizeof(wchar_t))) {
+      if (c) {
+        part.push_back(c);
+      } else {
+        into->parts.push_back(std::exchange(part, {}));
+      }
+    }
+    return kAnswerBase + 0;  // shown: the later launch ends with 0
+  };
+  ASSERT_TRUE(RegisterClassExW(&type));
+  HWND window = CreateWindowExW(0, key.c_str(), L"", 0, 0, 0, 0, 0, nullptr, nullptr, type.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
+
+  Program later(exe, folder.path(), L"", L"--background");
+  ASSERT_TRUE(later.started());
+  // Its message is answered here while it runs.
+  std::optional<DWORD> status;
+  const auto deadline = Clock::now() + std::chrono::seconds(40);
+  while (!status && Clock::now() < deadline) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    status = later.waitExit(std::chrono::milliseconds(20));
+  }
+  DestroyWindow(window);
+  UnregisterClassW(key.c_str(), type.hInstance);
+  CloseHandle(mutex);
+  ASSERT_TRUE(status.has_value()) << "the later launch started as a copy of its own";
+  EXPECT_EQ(received.count, 1);
+  EXPECT_EQ(*status, 0u);
+  ASSERT_EQ(received.parts.size(), 3u);
+  EXPECT_EQ(received.parts[2], L"--background");
 }
 
 TEST_F(TestableProgram, QuitFromThePageEndsWithZero) {
