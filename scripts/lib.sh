@@ -184,12 +184,15 @@ PRETTIER_FILES=('**/*.{ts,tsx,js,mjs,css}')
 # after the loader, far below that address. Where a process may not turn
 # randomization off, "$@" runs as it is.
 without_address_randomization() {
-  if setarch "$(uname -m)" -R true 2>/dev/null; then
+  if address_randomization_can_be_off; then
     setarch "$(uname -m)" -R "$@"
   else
     "$@"
   fi
 }
+
+# Whether a process may turn address-space randomization off here.
+address_randomization_can_be_off() { setarch "$(uname -m)" -R true 2>/dev/null; }
 
 # Whether this process already runs with address-space randomization off.
 address_randomization_off() {

@@ -26,7 +26,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 # Every Wine program here (the asset tool at build time, the tests) starts without
 # address randomization: see without_address_randomization.
-if ! address_randomization_off && setarch "$(uname -m)" -R true 2>/dev/null; then
+if ! address_randomization_off && address_randomization_can_be_off; then
   exec setarch "$(uname -m)" -R "$PWD/scripts/windows-core.sh" "$@"
 fi
 ROOT=$PWD
