@@ -53,12 +53,20 @@ describe('the durable copy of the document', () => {
     return text;
   };
 
+  /** The number of the save the durable copy holds (0 before its first). */
+  const savedOnDisk = () => {
+    const path = join(dataDir(), 'document.save');
+    return existsSync(path) ? Number(readFileSync(path, 'utf8').trim()) : 0;
+  };
+
+  /** The page's newest save number, as its side key holds it. */
+  const pageSave = (p: Program) => p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
+
   /** The page's newest save number and the one the durable copy holds agree: its newest document is on disk. */
   const copyCaughtUp = (p: Program) =>
     waitFor('the copy of the planted document', async () => {
-      const save = await p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
-      const onDisk = existsSync(join(dataDir(), 'document.save')) ? readFileSync(join(dataDir(), 'document.save'), 'utf8').trim() : '';
-      return save !== null && save === onDisk;
+      const save = await pageSave(p);
+      return save !== null && save === String(savedOnDisk());
     });
 
   // How the program ends right after a task is ticked, and what the end waits for first.
@@ -78,7 +86,13 @@ describe('the durable copy of the document', () => {
       // A character id of this case alone: its tick is found in the files on disk by it.
       const id = `k${i}${Date.now().toString(36)}`;
       cases.program = await start(cases.desktop);
-      await plantAndReload(cases.program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }));
+      // Planted with the number of the newest save, as the profile of a player holds
+      // it: a local-storage state on disk from before the tick then carries an older
+      // number than the copy's, whichever of them the kill leaves there.
+      const newest = Math.max(savedOnDisk(), Number((await pageSave(cases.program)) ?? 0));
+      await plantAndReload(cases.program, documentText({ characters: [{ id, name: '내구캐릭', enabled: ['chaos', 'guardian'] }] }), {
+        saveNumber: newest,
+      });
       await copyCaughtUp(cases.program);
       expect(await clickChaos(cases.program, id)).toBe(1);
       const tick = `"${id}":{"chaos":1`;
@@ -167,9 +181,7 @@ describe('the durable copy of the document', () => {
     cases.program = await start(cases.desktop);
     await waitFor('the copy', () => readCopy() === text);
     expect(Number(readFileSync(join(dataDir(), 'document.save'), 'utf8'))).toBeGreaterThan(0);
-    expect(await cases.program.eval(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`)).toBe(
-      readFileSync(join(dataDir(), 'document.save'), 'utf8').trim(),
-    );
+    expect(await pageSave(cases.program)).toBe(readFileSync(join(dataDir(), 'document.save'), 'utf8').trim());
     await quit(cases.program);
     cases.program = undefined;
   });

@@ -67,11 +67,23 @@ export const sideEntries = (program: Program) =>
 /**
  * Puts `text` under the document key and reloads the page, so that the main
  * screen starts on it (and stores its reading of it at once). Every other key
- * is cleared first unless `keepOthers`.
+ * is cleared first unless `keepOthers`. With `saveNumber` the text is planted as
+ * a player's profile holds it, with the number of its save under the side key;
+ * without it the text's save is unknown, as in a profile of a build before the
+ * side key, and at a start-up after a kill that text wins over a newer durable
+ * copy whenever local storage on disk has not got past it yet. The side key goes
+ * in first, so that no state local storage commits on the way has the text
+ * without its number.
  */
-export async function plantAndReload(program: Program, text: string, { keepOthers = false } = {}): Promise<void> {
+export async function plantAndReload(
+  program: Program,
+  text: string,
+  { keepOthers = false, saveNumber }: { keepOthers?: boolean; saveNumber?: number } = {},
+): Promise<void> {
+  const side =
+    saveNumber === undefined ? '' : `localStorage.setItem(${JSON.stringify(`${KEY}.save`)}, ${JSON.stringify(String(saveNumber))});`;
   await program.eval(
-    `window.__beforeReload = true; ${keepOthers ? '' : 'localStorage.clear();'} localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`,
+    `window.__beforeReload = true; ${keepOthers ? '' : 'localStorage.clear();'} ${side} localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`,
   );
   await program.eval(`setTimeout(() => location.reload(), 0); return null;`);
   await waitFor(
