@@ -15,6 +15,7 @@ import {
   killTree,
   localStorageHolds,
   oneCharacterDocument,
+  pageSave,
   plantAndReload,
   processTree,
   quit,
@@ -58,9 +59,6 @@ describe('the durable copy of the document', () => {
     const path = join(dataDir(), 'document.save');
     return existsSync(path) ? Number(readFileSync(path, 'utf8').trim()) : 0;
   };
-
-  /** The page's newest save number, as its side key holds it. */
-  const pageSave = (p: Program) => p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
 
   /** The page's newest save number and the one the durable copy holds agree: its newest document is on disk. */
   const copyCaughtUp = (p: Program) =>

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Desktop, type Program, waitFor } from './harness';
 import { needsRoot, unlessMachineCannot } from '../support/skips';
-import { KEY, oneCharacterDocument, plantAndReload, quit, start } from './reliability-util';
+import { KEY, oneCharacterDocument, pageSave, plantAndReload, quit, start } from './reliability-util';
 
 // A full disk is a small tmpfs of its own, which only root may mount.
 const cannotMount = needsRoot('mounting a tmpfs');
@@ -19,8 +19,6 @@ const clickChaos = (p: Program) =>
   p.eval<number | null>(`
     document.querySelector('.char-card [data-task-id="chaos"]').click();
     return (JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).progress.c1 || {}).chaos ?? null;`);
-/** The save number of the page's newest save. */
-const pageSave = (p: Program) => p.eval<string | null>(`return localStorage.getItem(${JSON.stringify(`${KEY}.save`)});`);
 
 describe('durable writes on a full or slow disk', () => {
   let desktop: Desktop;

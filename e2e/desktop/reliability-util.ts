@@ -53,6 +53,12 @@ export async function quit(program: Program): Promise<void> {
   expect(exit, `the end after the tray's quit; stderr: ${program.process.stderr.slice(-2000)}`).toEqual({ code: 0, signal: null });
 }
 
+/** The side key, which holds the number of the page's newest save. */
+const SAVE_KEY = `${KEY}.save`;
+
+/** The number of the page's newest save, as its side key holds it. */
+export const pageSave = (program: Program) => program.eval<string | null>(`return localStorage.getItem(${JSON.stringify(SAVE_KEY)});`);
+
 export const storedText = (program: Program) => program.eval<string | null>(`return localStorage.getItem(${JSON.stringify(KEY)});`);
 
 export const sideEntries = (program: Program) =>
@@ -80,8 +86,7 @@ export async function plantAndReload(
   text: string,
   { keepOthers = false, saveNumber }: { keepOthers?: boolean; saveNumber?: number } = {},
 ): Promise<void> {
-  const side =
-    saveNumber === undefined ? '' : `localStorage.setItem(${JSON.stringify(`${KEY}.save`)}, ${JSON.stringify(String(saveNumber))});`;
+  const side = saveNumber === undefined ? '' : `localStorage.setItem(${JSON.stringify(SAVE_KEY)}, ${JSON.stringify(String(saveNumber))});`;
   await program.eval(
     `window.__beforeReload = true; ${keepOthers ? '' : 'localStorage.clear();'} ${side} localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)}); return null;`,
   );
