@@ -205,34 +205,42 @@ class StandInEngine final : public WebEngine {
     return {{"ok", false}, {"error", "unknown op"}};
   }
 
+  // One pipe instance serves every request: after an answer it is disconnected and
+  // waits for the next client, so the pipe's name never goes away between two
+  // requests (a client that came while a closed instance was being made anew was
+  // told the pipe did not exist).
   void serve() {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
     for (;;) {
-      HANDLE pipe =
-          CreateNamedPipeW(pipe_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
-                           1 << 16, 1 << 16, 0, nullptr);
-      if (pipe == INVALID_HANDLE_VALUE) return;
-      if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-        std::string text;
-        char buffer[4096];
-        for (;;) {
-          DWORD got = 0;
-          const BOOL done = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
-          text.append(buffer, got);
-          if (done || GetLastError() != ERROR_MORE_DATA) break;
-        }
-        json answer;
-        try {
-          answer = handle(json::parse(text));
-        } catch (const std::exception& e) {
-          answer = {{"ok", false}, {"error", e.what()}};
-        }
-        const std::string out = answer.dump(-1, ' ', false, json::error_handler_t::replace);
-        DWORD written = 0;
-        WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-        FlushFileBuffers(pipe);
-        DisconnectNamedPipe(pipe);
+      if (pipe == INVALID_HANDLE_VALUE) {
+        pipe = CreateNamedPipeW(pipe_.c_str(), PIPE_ACCESS_DUPLEX,
+                                PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 1 << 16, 1 << 16, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) return;
       }
-      CloseHandle(pipe);
+      if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+        CloseHandle(pipe);
+        pipe = INVALID_HANDLE_VALUE;
+        continue;
+      }
+      std::string text;
+      char buffer[4096];
+      for (;;) {
+        DWORD got = 0;
+        const BOOL done = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
+        text.append(buffer, got);
+        if (done || GetLastError() != ERROR_MORE_DATA) break;
+      }
+      json answer;
+      try {
+        answer = handle(json::parse(text));
+      } catch (const std::exception& e) {
+        answer = {{"ok", false}, {"error", e.what()}};
+      }
+      const std::string out = answer.dump(-1, ' ', false, json::error_handler_t::replace);
+      DWORD written = 0;
+      WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+      FlushFileBuffers(pipe);
+      DisconnectNamedPipe(pipe);
     }
   }
 
