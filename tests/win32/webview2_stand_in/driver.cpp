@@ -23,6 +23,9 @@
 //                    {"shown":"browser","title":host} or {"shown":"event","deferred"}
 //   {"op":"fail","view":id,"kind":"render-process-exited"|"render-process-unresponsive"|
 //    "browser-process-exited"}
+//   {"op":"cursor","view":id,"cursor":"arrow"|"hand"|"ibeam"|"wait"|"cross"|"size-all"}
+//                    the page's cursor of a visually hosted view; {"changed":bool}
+//                    (CursorChanged is raised when it did)
 //
 // Details of the ops above: "new-window" answers {"deferred":true} alone
 // when the handler took a deferral (its outcome lands in the document's
@@ -31,7 +34,16 @@
 // The state also carries, per view, "closedBy", "settingsPut" (every put in
 // order), "zoom", "unknownTokens"; per document "error", "newWindows", and for
 // each asset "head" (its first bytes) or "network"; each environment's
-// "unknownTokens". "filters" are {"uri","context"} objects. Methods the runtime
+// "unknownTokens". "filters" are {"uri","context"} objects. Each view says how it
+// is hosted ("hosting": "windowed" or "visual"), "rootVisualTarget" ({"visual":
+// the stand-in dcomp.dll's id, 0 for a visual not its own} or null), "shown" and
+// "shownThrough" (a windowed view: {"window"}; a visual one: {"visual","target",
+// "exStyleAtCommit"} when its root visual target is the committed root of a
+// target of its window and its connection was committed, else null),
+// "mouseInputs", "pointerInputs" and "cursor". State and report carry
+// "composition": the stand-in dcomp.dll's own state (devices, targets, visuals,
+// "windows", "referenced", violations, unimplemented), null when the process's
+// dcomp.dll is not the stand-in. Methods the runtime
 // does not model are listed in "unimplemented", not "violations".
 #include <windows.h>
 

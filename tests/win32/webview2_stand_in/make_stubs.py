@@ -18,6 +18,7 @@ import sys
 IMPLEMENTED = [
     "ICoreWebView2Environment5",
     "ICoreWebView2Controller2",
+    "ICoreWebView2CompositionController2",
     "ICoreWebView2_4",
     "ICoreWebView2Settings8",
     "ICoreWebView2Deferral",

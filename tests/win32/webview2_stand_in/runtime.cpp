@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "composition_stand_in.h"
 #include "stand_in.h"
 
 namespace qorvane::stand_in {
@@ -1223,15 +1224,13 @@ namespace {
 void closeView(ViewState& v, const char* by);
 }
 
-class Controller final : public ICoreWebView2Controller2Stubs<Tracked> {
+// What both controllers (windowed, and visual hosting's composition controller)
+// do alike.
+template <typename Base>
+class ControllerParts : public Base {
  public:
-  Controller(EnvState* env, ViewState* view) : ICoreWebView2Controller2Stubs("CoreWebView2Controller", env, view) {}
-  STAND_IN_REFS
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return query(iid, out, static_cast<ICoreWebView2Controller2*>(this),
-                 {__uuidof(ICoreWebView2Controller), __uuidof(ICoreWebView2Controller2)});
-  }
-  ViewState* state() const { return view(); }
+  using Base::Base;
+  ViewState* state() const { return this->view(); }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
     STAND_IN_ENTER("ICoreWebView2Controller::get_IsVisible");
@@ -1303,7 +1302,10 @@ class Controller final : public ICoreWebView2Controller2Stubs<Tracked> {
     closeView(*state(), "app");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override;
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    STAND_IN_ENTER("ICoreWebView2Controller::get_CoreWebView2");
+    return giveObject<ICoreWebView2>(state()->view, out);
+  }
   HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* out) override {
     STAND_IN_ENTER("ICoreWebView2Controller2::get_DefaultBackgroundColor");
     STAND_IN_OUT(out);
@@ -1329,10 +1331,154 @@ class Controller final : public ICoreWebView2Controller2Stubs<Tracked> {
   bool closable() const override { return true; }
 };
 
-HRESULT Controller::get_CoreWebView2(ICoreWebView2** out) {
-  STAND_IN_ENTER("ICoreWebView2Controller::get_CoreWebView2");
-  return giveObject<ICoreWebView2>(state()->view, out);
+using ControllerBase = ControllerParts<ICoreWebView2Controller2Stubs<Tracked>>;
+
+class Controller final : public ControllerBase {
+ public:
+  Controller(EnvState* env, ViewState* view) : ControllerBase("CoreWebView2Controller", env, view) {}
+  STAND_IN_REFS
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return query(iid, out, static_cast<ICoreWebView2Controller2*>(this),
+                 {__uuidof(ICoreWebView2Controller), __uuidof(ICoreWebView2Controller2)});
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Visual hosting: the composition controller. Its view shows nothing until its
+// root visual target is a visual that the host committed, after setting it, as
+// the root of a target of the view's window (the stand-in dcomp.dll tells).
+
+namespace {
+
+template <typename Fn>
+Fn compositionExport(const char* name) {
+  HMODULE module = GetModuleHandleW(L"dcomp.dll");
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
+
+// Connects the view's content to `visual` (view 0: disconnects it); the
+// stand-in dcomp.dll's id of the visual, 0 when it is none of its own.
+int connectVisual(IUnknown* visual, int view) {
+  const auto connect = compositionExport<composition_stand_in::ConnectFn>(composition_stand_in::kConnectExport);
+  return connect ? connect(visual, view) : 0;
+}
+
+void disconnectVisual(ViewState& v) {
+  if (!v.rootVisual) return;
+  connectVisual(v.rootVisual, 0);
+  v.rootVisual->Release();
+  v.rootVisual = nullptr;
+  v.rootVisualId = 0;
+}
+
+const char* mouseKindName(COREWEBVIEW2_MOUSE_EVENT_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_HORIZONTAL_WHEEL: return "horizontal-wheel";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_DOUBLE_CLICK: return "left-double-click";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_DOWN: return "left-down";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_UP: return "left-up";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE: return "leave";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_MIDDLE_BUTTON_DOUBLE_CLICK: return "middle-double-click";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_MIDDLE_BUTTON_DOWN: return "middle-down";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_MIDDLE_BUTTON_UP: return "middle-up";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_MOVE: return "move";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_RIGHT_BUTTON_DOUBLE_CLICK: return "right-double-click";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_RIGHT_BUTTON_DOWN: return "right-down";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_RIGHT_BUTTON_UP: return "right-up";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_WHEEL: return "wheel";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOUBLE_CLICK: return "x-double-click";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOWN: return "x-down";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_UP: return "x-up";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_NON_CLIENT_RIGHT_BUTTON_DOWN: return "non-client-right-down";
+    case COREWEBVIEW2_MOUSE_EVENT_KIND_NON_CLIENT_RIGHT_BUTTON_UP: return "non-client-right-up";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+using CompositionBase = ICoreWebView2CompositionController2Stubs<ControllerBase>;
+
+class CompositionController final : public CompositionBase {
+ public:
+  CompositionController(EnvState* env, ViewState* view)
+      : CompositionBase("CoreWebView2CompositionController", env, view) {}
+  STAND_IN_REFS
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    const HRESULT controller = query(iid, out, static_cast<ICoreWebView2Controller2*>(this),
+                                     {__uuidof(ICoreWebView2Controller), __uuidof(ICoreWebView2Controller2)});
+    if (controller != E_NOINTERFACE) return controller;
+    return query(iid, out, static_cast<ICoreWebView2CompositionController2*>(this),
+                 {__uuidof(ICoreWebView2CompositionController), __uuidof(ICoreWebView2CompositionController2)});
+  }
+
+  HRESULT STDMETHODCALLTYPE get_RootVisualTarget(IUnknown** out) override {
+    STAND_IN_ENTER("ICoreWebView2CompositionController::get_RootVisualTarget");
+    return giveObject<IUnknown>(state()->rootVisual, out);
+  }
+  // Documented: a DirectComposition visual (or a Windows.UI.Composition
+  // ContainerVisual, which the stand-in does not model), connected before the
+  // setter returns and shown once the host commits its device; nullptr
+  // disconnects the view.
+  HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown* target) override {
+    STAND_IN_ENTER("ICoreWebView2CompositionController::put_RootVisualTarget");
+    IDCompositionVisual* visual = nullptr;
+    if (target && FAILED(target->QueryInterface(__uuidof(IDCompositionVisual), reinterpret_cast<void**>(&visual)))) {
+      return E_INVALIDARG;
+    }
+    ViewState* v = state();
+    disconnectVisual(*v);
+    v->rootVisual = visual;  // the reference its QueryInterface gave
+    v->rootVisualId = visual ? connectVisual(visual, v->id) : 0;
+    return S_OK;
+  }
+  // Documented: the wheel kinds carry the wheel's movement in mouseData, the X
+  // button kinds which X buttons, every other kind 0; a leave carries no keys,
+  // data or point.
+  HRESULT STDMETHODCALLTYPE SendMouseInput(COREWEBVIEW2_MOUSE_EVENT_KIND kind,
+                                           COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS keys, UINT32 data,
+                                           POINT point) override {
+    STAND_IN_ENTER("ICoreWebView2CompositionController::SendMouseInput");
+    const char* name = mouseKindName(kind);
+    if (!name) return E_INVALIDARG;
+    const bool wheel =
+        kind == COREWEBVIEW2_MOUSE_EVENT_KIND_WHEEL || kind == COREWEBVIEW2_MOUSE_EVENT_KIND_HORIZONTAL_WHEEL;
+    const bool xButton = kind == COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOWN ||
+                         kind == COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_UP ||
+                         kind == COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOUBLE_CLICK;
+    if (xButton && (data == 0 || (data & ~static_cast<UINT32>(XBUTTON1 | XBUTTON2)) != 0)) {
+      violation(std::string("SendMouseInput: a ") + name + " event names no X button in mouseData");
+    } else if (kind == COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE &&
+               (keys != 0 || data != 0 || point.x != 0 || point.y != 0)) {
+      violation("SendMouseInput: a leave event carries keys, mouseData or a point");
+    } else if (!wheel && !xButton && data != 0) {
+      violation(std::string("SendMouseInput: a ") + name + " event carries mouseData");
+    }
+    state()->mouseInputs.push_back(
+        {{"kind", name}, {"keys", static_cast<int>(keys)}, {"data", data}, {"point", {point.x, point.y}}});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SendPointerInput(COREWEBVIEW2_POINTER_EVENT_KIND kind,
+                                             ICoreWebView2PointerInfo* info) override {
+    STAND_IN_ENTER("ICoreWebView2CompositionController::SendPointerInput");
+    if (!info) return E_INVALIDARG;
+    state()->pointerInputs.push_back({{"kind", static_cast<int>(kind)}});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cursor(HCURSOR* out) override {
+    STAND_IN_ENTER("ICoreWebView2CompositionController::get_Cursor");
+    STAND_IN_OUT(out);
+    *out = LoadCursorW(nullptr, MAKEINTRESOURCEW(state()->cursorId));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_SystemCursorId(UINT32* out) override {
+    STAND_IN_ENTER("ICoreWebView2CompositionController::get_SystemCursorId");
+    STAND_IN_OUT(out);
+    *out = state()->cursorId;
+    return S_OK;
+  }
+  STAND_IN_EVENT(ICoreWebView2CompositionController, CursorChanged, ICoreWebView2CursorChangedEventHandler)
+};
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** out) {
   STAND_IN_ENTER("ICoreWebView2::get_Settings");
@@ -1356,6 +1502,8 @@ class Environment final : public ICoreWebView2Environment5Stubs<Tracked> {
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+      HWND parent, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** out) override {
     STAND_IN_ENTER("ICoreWebView2Environment::CreateWebResourceResponse");
@@ -2181,6 +2329,7 @@ void closeView(ViewState& v, const char* by) {
   for (auto* held : v.held) held->release();
   v.held.clear();
   v.pending = 0;
+  disconnectVisual(v);
   reportChanged();
 }
 
@@ -2307,14 +2456,12 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR message) {
   return S_OK;
 }
 
-HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
-                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
-  STAND_IN_ENTER("ICoreWebView2Environment::CreateCoreWebView2Controller");
-  if (!handler) return E_INVALIDARG;
-  if (state()->browserExited) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-  if (!IsWindow(parent)) return E_INVALIDARG;
+namespace {
+
+// A new view of `env` in `parent`, its settings the defaults.
+ViewState* newView(EnvState* env, HWND parent) {
   auto* v = new ViewState();
-  v->env = state();
+  v->env = env;
   v->parent = parent;
   v->settingValues = defaultSettings();
   {
@@ -2322,16 +2469,50 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
     v->id = static_cast<int>(globals().views.size()) + 1;
     globals().views.push_back(v);
   }
-  v->controller = new Controller(state(), v);
-  v->view = new WebView(state(), v);
-  v->settings = new Settings(state(), v);
+  v->view = new WebView(env, v);
+  v->settings = new Settings(env, v);
+  return v;
+}
+
+// Hands `controller` to the host's completion handler in a posted step.
+template <typename Handler, typename Made>
+void complete(EnvState& env, Handler* handler, Made* controller) {
   handler->AddRef();
-  post(*state(), nullptr, [v, handler] {
-    v->controller->AddRef();
-    handler->Invoke(S_OK, v->controller);
-    v->controller->Release();
+  post(env, nullptr, [handler, controller] {
+    controller->AddRef();
+    handler->Invoke(S_OK, controller);
+    controller->Release();
     handler->Release();
   });
+}
+
+}  // namespace
+
+HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
+                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  STAND_IN_ENTER("ICoreWebView2Environment::CreateCoreWebView2Controller");
+  if (!handler) return E_INVALIDARG;
+  if (state()->browserExited) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (!IsWindow(parent)) return E_INVALIDARG;
+  ViewState* v = newView(state(), parent);
+  v->controller = new Controller(state(), v);
+  complete(*state(), handler, static_cast<ICoreWebView2Controller*>(v->controller));
+  return S_OK;
+}
+
+// Documented as the windowed controller's creation, the view's content going
+// to a visual of the host's instead of a window of its own in `parent` (which
+// still receives the input the host forwards).
+HRESULT Environment::CreateCoreWebView2CompositionController(
+    HWND parent, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler* handler) {
+  STAND_IN_ENTER("ICoreWebView2Environment3::CreateCoreWebView2CompositionController");
+  if (!handler) return E_INVALIDARG;
+  if (state()->browserExited) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (!IsWindow(parent)) return E_INVALIDARG;
+  ViewState* v = newView(state(), parent);
+  auto* made = new CompositionController(state(), v);
+  v->composition = made;
+  complete(*state(), handler, static_cast<ICoreWebView2CompositionController*>(made));
   return S_OK;
 }
 
@@ -2345,7 +2526,38 @@ json Document::describe() const {
           {"completed", completed}, {"success", success}};
 }
 
-json ViewState::describe() const {
+namespace {
+
+// What a visually hosted view is shown through: its root visual target as the
+// committed root of a target of its window, with its own content's connection
+// committed too; null when nothing of it is shown.
+json shownThrough(const ViewState& v, const json& composition) {
+  if (v.closed || !v.rootVisualId || !composition.is_object()) return nullptr;
+  bool connected = false;
+  for (const auto& visual : composition["visuals"]) {
+    if (visual["id"] == v.rootVisualId) connected = visual["committedWebView"] == v.id;
+  }
+  if (!connected) return nullptr;
+  for (const auto& target : composition["targets"]) {
+    if (!target["released"].get<bool>() && target["window"] == reinterpret_cast<std::uintptr_t>(v.parent) &&
+        target["committedRoot"] == v.rootVisualId) {
+      return {{"visual", v.rootVisualId}, {"target", target["id"]}, {"exStyleAtCommit", target["exStyleAtCommit"]}};
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+json compositionState() {
+  const auto state = compositionExport<composition_stand_in::StateFn>(composition_stand_in::kStateExport);
+  if (!state) return nullptr;
+  std::string text(state(nullptr, 0), '\0');
+  state(text.data(), text.size());
+  return json::parse(text, nullptr, false);
+}
+
+json ViewState::describe(const json& dcomp) const {
   json scriptList = json::array();
   for (const auto& [sid, text] : scripts) scriptList.push_back({{"id", sid}, {"text", text}});
   json filterList = json::array();
@@ -2356,7 +2568,20 @@ json ViewState::describe() const {
   }
   json docs = json::array();
   for (const auto& d : documents) docs.push_back(d.describe());
+  json through = nullptr;
+  if (composition) {
+    through = shownThrough(*this, dcomp);
+  } else if (!closed) {
+    through = {{"window", reinterpret_cast<std::uintptr_t>(parent)}};
+  }
   return {{"id", id},
+          {"hosting", composition ? "visual" : "windowed"},
+          {"rootVisualTarget", rootVisual ? json{{"visual", rootVisualId}} : json(nullptr)},
+          {"shown", !through.is_null()},
+          {"shownThrough", through},
+          {"mouseInputs", mouseInputs},
+          {"pointerInputs", pointerInputs},
+          {"cursor", cursorId},
           {"environment", env ? env->id : 0},
           {"parent", reinterpret_cast<std::uintptr_t>(parent)},
           {"closed", closed},
@@ -2390,11 +2615,13 @@ json stateJson() {
                     {"browserExited", e->browserExited},
                     {"unknownTokens", e->unknownTokens}});
   }
+  const json composition = compositionState();
   json viewList = json::array();
-  for (const auto* v : globals().views) viewList.push_back(v->describe());
+  for (const auto* v : globals().views) viewList.push_back(v->describe(composition));
   return {{"ok", true},
           {"environments", envs},
           {"views", viewList},
+          {"composition", composition},
           {"violations", globals().violations},
           {"unimplemented", globals().unimplemented}};
 }
@@ -2412,14 +2639,16 @@ json reportJson() {
   for (const auto* v : globals().views) {
     if (!v->closed) open.push_back(v->id);
   }
+  const json composition = compositionState();
   json viewList = json::array();
-  for (const auto* v : globals().views) viewList.push_back(v->describe());
+  for (const auto* v : globals().views) viewList.push_back(v->describe(composition));
   return {{"ok", true},
           {"violations", globals().violations},
           {"unimplemented", globals().unimplemented},
           {"leaks", leaks},
           {"openControllers", open},
-          {"views", viewList}};
+          {"views", viewList},
+          {"composition", composition}};
 }
 
 bool viewCompleted(int viewId) {
@@ -2637,6 +2866,20 @@ void driverAction(const json& request, std::function<void(json)> reply) {
     return reply({{"ok", true}, {"shown", "event"}, {"deferred", deferred}});
   }
   if (op == "fail") return failProcess(*v, request.value("kind", ""), reply);
+  if (op == "cursor") {
+    if (!v->composition) return reply(failure("the view is not visually hosted"));
+    static const std::map<std::string, UINT32> cursors = {{"arrow", 32512}, {"ibeam", 32513},    {"wait", 32514},
+                                                          {"cross", 32515}, {"size-all", 32646}, {"hand", 32649}};
+    const auto found = cursors.find(request.value("cursor", ""));
+    if (found == cursors.end()) return reply(failure("unknown cursor"));
+    const bool changed = v->cursorId != found->second;
+    v->cursorId = found->second;
+    if (changed) {
+      invokeHandlers<ICoreWebView2CursorChangedEventHandler>(v->handlers, "CursorChanged", v->composition,
+                                                             static_cast<IUnknown*>(nullptr), &v->closed);
+    }
+    return reply({{"ok", true}, {"changed", changed}});
+  }
   reply(failure("unknown op"));
 }
 

@@ -555,6 +555,41 @@ class ICoreWebView2Controller2Stubs : public ICoreWebView2Controller2, public Co
 };
 
 template <typename Core>
+class ICoreWebView2CompositionController2Stubs : public ICoreWebView2CompositionController2, public Core {
+ public:
+  using Core::Core;
+  HRESULT STDMETHODCALLTYPE get_RootVisualTarget(IUnknown **) override {
+    return this->unimplemented("ICoreWebView2CompositionController::get_RootVisualTarget");
+  }
+  HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown *) override {
+    return this->unimplemented("ICoreWebView2CompositionController::put_RootVisualTarget");
+  }
+  HRESULT STDMETHODCALLTYPE SendMouseInput(COREWEBVIEW2_MOUSE_EVENT_KIND, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS, UINT32,
+                                           POINT) override {
+    return this->unimplemented("ICoreWebView2CompositionController::SendMouseInput");
+  }
+  HRESULT STDMETHODCALLTYPE SendPointerInput(COREWEBVIEW2_POINTER_EVENT_KIND, ICoreWebView2PointerInfo *) override {
+    return this->unimplemented("ICoreWebView2CompositionController::SendPointerInput");
+  }
+  HRESULT STDMETHODCALLTYPE get_Cursor(HCURSOR *) override {
+    return this->unimplemented("ICoreWebView2CompositionController::get_Cursor");
+  }
+  HRESULT STDMETHODCALLTYPE get_SystemCursorId(UINT32 *) override {
+    return this->unimplemented("ICoreWebView2CompositionController::get_SystemCursorId");
+  }
+  HRESULT STDMETHODCALLTYPE add_CursorChanged(ICoreWebView2CursorChangedEventHandler *,
+                                              EventRegistrationToken *) override {
+    return this->unimplemented("ICoreWebView2CompositionController::add_CursorChanged");
+  }
+  HRESULT STDMETHODCALLTYPE remove_CursorChanged(EventRegistrationToken) override {
+    return this->unimplemented("ICoreWebView2CompositionController::remove_CursorChanged");
+  }
+  HRESULT STDMETHODCALLTYPE get_AutomationProvider(IUnknown **) override {
+    return this->unimplemented("ICoreWebView2CompositionController2::get_AutomationProvider");
+  }
+};
+
+template <typename Core>
 class ICoreWebView2_4Stubs : public ICoreWebView2_4, public Core {
  public:
   using Core::Core;

@@ -114,6 +114,14 @@ struct ViewState {
   Settings* settings = nullptr;
   bool closed = false;
   std::string closedBy;  // "app" or "browser"
+  // Visual hosting: made by CreateCoreWebView2CompositionController, the view
+  // shows what its root visual target shows (see composition below).
+  ICoreWebView2CompositionController* composition = nullptr;
+  IUnknown* rootVisual = nullptr;  // held until replaced or the view closes
+  int rootVisualId = 0;            // the stand-in dcomp.dll's id of it, 0: none of its own
+  json mouseInputs = json::array();
+  json pointerInputs = json::array();
+  UINT32 cursorId = 32512;  // IDC_ARROW
 
   // Settings, by property name.
   json settingValues = json::object();
@@ -159,7 +167,8 @@ struct ViewState {
   std::vector<Tracked*> held;
 
   Document* current() { return documents.empty() ? nullptr : &documents.back(); }
-  json describe() const;
+  // `dcomp`: the stand-in dcomp.dll's state (null when it is not loaded).
+  json describe(const json& dcomp) const;
 };
 
 struct EnvState {
@@ -192,6 +201,8 @@ bool viewCompleted(int viewId);
 bool viewIdle(int viewId);
 json stateJson();
 json reportJson();
+// The stand-in dcomp.dll's state, when it is this process's dcomp.dll; null otherwise.
+json compositionState();
 
 // Starts the driver's thread when QORVANE_STAND_IN_PIPE names a pipe.
 void startDriver();

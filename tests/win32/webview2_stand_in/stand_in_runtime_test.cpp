@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "composition_stand_in.h"
 #include "sdk_stubs.h"
 #include "stand_in_client.h"
 
@@ -1432,6 +1433,312 @@ TEST_F(StandInRuntime, InterfacesStopWhereTheRuntimeStops) {
   EXPECT_NE(std::find(unimplemented.begin(), unimplemented.end(), json("ICoreWebView2::OpenDevToolsWindow")),
             unimplemented.end());
   host.close();
+}
+
+// ---------------------------------------------------------------------------
+// Visual hosting, with the stand-in dcomp.dll loaded in this process as the
+// program loads DirectComposition.
+
+using CreateDeviceFn = HRESULT(STDAPICALLTYPE*)(IUnknown*, REFIID, void**);
+
+HMODULE compositionModule() {
+  static HMODULE module = LoadLibraryExW(windowsPath(QORVANE_DCOMP_STAND_IN_DLL).c_str(), nullptr, 0);
+  return module;
+}
+
+ComPtr<IDCompositionDesktopDevice> makeDevice() {
+  ComPtr<IDCompositionDesktopDevice> device;
+  const auto create = reinterpret_cast<CreateDeviceFn>(
+      reinterpret_cast<void*>(GetProcAddress(compositionModule(), "DCompositionCreateDevice2")));
+  if (create) create(nullptr, __uuidof(IDCompositionDesktopDevice), reinterpret_cast<void**>(device.GetAddressOf()));
+  return device;
+}
+
+// The stand-in dcomp.dll's id of the newest visual it made.
+int newestVisualId() {
+  const json visuals = state()["composition"]["visuals"];
+  return visuals.empty() ? 0 : visuals.back()["id"].get<int>();
+}
+
+json compositionObject(const char* list, int id) {
+  const json all = state()["composition"][list];
+  for (const auto& item : all) {
+    if (item["id"] == id) return item;
+  }
+  return nullptr;
+}
+
+// A host window with a composition controller (the view's content goes to a
+// visual of the host's).
+class VisualHost {
+ public:
+  explicit VisualHost(ComPtr<ICoreWebView2Environment> env = nullptr) : env_(env ? env : makeEnvironment()) {
+    parent =
+        CreateWindowExW(0, L"STATIC", L"visual host", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ComPtr<ICoreWebView2Environment3> env3;
+    if (!env_ || !parent || FAILED(env_.As(&env3))) return;
+    bool done = false;
+    env3->CreateCoreWebView2CompositionController(
+        parent,
+        callback<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler, HRESULT,
+                 ICoreWebView2CompositionController*>([&](HRESULT result, ICoreWebView2CompositionController* made) {
+          if (SUCCEEDED(result)) composition = made;
+          done = true;
+          return S_OK;
+        }).Get());
+    pumpUntil([&] { return done; });
+    if (composition) composition.As(&controller);
+    const auto found = client::viewWithParent(state(), parent);
+    if (found) id = found->value("id", 0);
+  }
+  ~VisualHost() {
+    if (parent) DestroyWindow(parent);
+  }
+  VisualHost(const VisualHost&) = delete;
+  VisualHost& operator=(const VisualHost&) = delete;
+
+  bool ready() const { return composition && controller && id > 0; }
+  json describe() { return client::viewWithId(state(), id).value_or(json::object()); }
+
+  HWND parent = nullptr;
+  ComPtr<ICoreWebView2CompositionController> composition;
+  ComPtr<ICoreWebView2Controller> controller;
+  int id = 0;
+
+ private:
+  ComPtr<ICoreWebView2Environment> env_;
+};
+
+class StandInVisualHosting : public StandInRuntime {
+ protected:
+  void SetUp() override {
+    StandInRuntime::SetUp();
+    ASSERT_NE(compositionModule(), nullptr) << "the stand-in's dcomp.dll did not load";
+    ASSERT_NE(GetProcAddress(compositionModule(), qorvane::composition_stand_in::kStateExport), nullptr)
+        << "the dcomp.dll loaded is not the stand-in (is WINEDLLOVERRIDES=dcomp=n set for this process?)";
+  }
+};
+
+// What the host does, in order, with its device, its window's target, a
+// visual and the composition controller.
+struct Composed {
+  ComPtr<IDCompositionDesktopDevice> device;
+  ComPtr<IDCompositionTarget> target;
+  ComPtr<IDCompositionVisual2> visual;
+  VisualHost* host = nullptr;
+  HWND elsewhere = nullptr;
+};
+
+TEST_F(StandInVisualHosting, TheViewShowsOnlyWhatItsHostCommittedAfterSettingTheRootVisualTarget) {
+  using Step = std::function<void(Composed&)>;
+  const Step root = [](Composed& c) { c.target->SetRoot(c.visual.Get()); };
+  const Step put = [](Composed& c) { ASSERT_EQ(c.host->composition->put_RootVisualTarget(c.visual.Get()), S_OK); };
+  const Step commit = [](Composed& c) { c.device->Commit(); };
+  const Step rootElsewhere = [](Composed& c) {
+    ComPtr<IDCompositionTarget> other;
+    ASSERT_EQ(c.device->CreateTargetForHwnd(c.elsewhere, TRUE, &other), S_OK);
+    other->SetRoot(c.visual.Get());
+    c.target = other;  // the host's own window keeps no target
+  };
+  const struct {
+    const char* host;
+    std::vector<Step> steps;
+    bool shown;
+  } hosts[] = {
+      {"sets the root, the root visual target, then commits", {root, put, commit}, true},
+      {"sets the root visual target before the root", {put, root, commit}, true},
+      {"never sets the root visual target", {root, commit}, false},
+      {"never commits", {root, put}, false},
+      {"commits before it sets the root visual target", {root, commit, put}, false},
+      {"never makes the visual a target's root", {put, commit}, false},
+      {"composes the visual on another window", {rootElsewhere, put, commit}, false},
+  };
+  const std::size_t before = violationCount();
+  for (const auto& h : hosts) {
+    SCOPED_TRACE(h.host);
+    VisualHost host;
+    ASSERT_TRUE(host.ready());
+    Composed c;
+    c.host = &host;
+    c.elsewhere = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    c.device = makeDevice();
+    ASSERT_TRUE(c.device);
+    ASSERT_EQ(c.device->CreateTargetForHwnd(host.parent, TRUE, &c.target), S_OK);
+    ASSERT_EQ(c.device->CreateVisual(&c.visual), S_OK);
+    const int visualId = newestVisualId();
+    for (const auto& step : h.steps) step(c);
+    const json view = host.describe();
+    EXPECT_EQ(view["hosting"], "visual");
+    EXPECT_EQ(view["shown"], h.shown) << view["shownThrough"].dump();
+    if (h.shown) {
+      EXPECT_EQ(view["shownThrough"]["visual"], visualId);
+      EXPECT_NE(view["shownThrough"]["target"], nullptr);
+    } else {
+      EXPECT_EQ(view["shownThrough"], nullptr);
+    }
+    host.controller->Close();
+    EXPECT_EQ(host.describe()["shown"], false) << "shown after Close";
+    // The runtime let go of the visual it held: the host's own reference is
+    // the one left.
+    EXPECT_EQ(compositionObject("visuals", visualId)["references"], 1);
+    EXPECT_EQ(compositionObject("visuals", visualId)["webView"], nullptr);
+    DestroyWindow(c.elsewhere);
+    c = Composed{};
+  }
+  EXPECT_EQ(violationsSince(before), std::vector<std::string>{});
+}
+
+TEST_F(StandInVisualHosting, TheRootVisualTargetIsAVisualAndNothingElse) {
+  VisualHost host;
+  ASSERT_TRUE(host.ready());
+  ComPtr<IDCompositionDesktopDevice> device = makeDevice();
+  ASSERT_TRUE(device);
+  ComPtr<IDCompositionTarget> target;
+  ASSERT_EQ(device->CreateTargetForHwnd(host.parent, TRUE, &target), S_OK);
+  EXPECT_EQ(host.composition->put_RootVisualTarget(target.Get()), E_INVALIDARG) << "a target is no visual";
+  EXPECT_EQ(host.describe()["rootVisualTarget"], nullptr);
+  ComPtr<IDCompositionVisual2> visual;
+  ASSERT_EQ(device->CreateVisual(&visual), S_OK);
+  ASSERT_EQ(host.composition->put_RootVisualTarget(visual.Get()), S_OK);
+  ComPtr<IUnknown> given;
+  ASSERT_EQ(host.composition->get_RootVisualTarget(&given), S_OK);
+  ComPtr<IUnknown> identity;
+  visual.As(&identity);
+  EXPECT_EQ(given.Get(), identity.Get());
+  EXPECT_EQ(host.describe()["rootVisualTarget"]["visual"], newestVisualId());
+  // Set to nothing, the view is disconnected and the visual let go.
+  given.Reset();
+  identity.Reset();
+  ASSERT_EQ(host.composition->put_RootVisualTarget(nullptr), S_OK);
+  EXPECT_EQ(host.describe()["rootVisualTarget"], nullptr);
+  EXPECT_EQ(compositionObject("visuals", newestVisualId())["references"], 1);
+  host.controller->Close();
+}
+
+TEST_F(StandInVisualHosting, TheCompositionControllerIsAlsoTheControllerAndStopsWhereTheRuntimeStops) {
+  VisualHost visual;
+  ASSERT_TRUE(visual.ready());
+  Host windowed(nullptr);
+  ASSERT_TRUE(windowed.ready());
+  struct Case {
+    const char* what;
+    IUnknown* object;
+    IID iid;
+    HRESULT expected;
+  } cases[] = {
+      {"Controller", visual.composition.Get(), __uuidof(ICoreWebView2Controller), S_OK},
+      {"Controller2", visual.composition.Get(), __uuidof(ICoreWebView2Controller2), S_OK},
+      {"Controller3", visual.composition.Get(), __uuidof(ICoreWebView2Controller3), E_NOINTERFACE},
+      {"CompositionController2", visual.composition.Get(), __uuidof(ICoreWebView2CompositionController2), S_OK},
+      {"CompositionController3", visual.composition.Get(), __uuidof(ICoreWebView2CompositionController3),
+       E_NOINTERFACE},
+      {"CompositionController from a windowed controller", windowed.controller.Get(),
+       __uuidof(ICoreWebView2CompositionController), E_NOINTERFACE},
+  };
+  for (const auto& c : cases) {
+    ComPtr<IUnknown> answer;
+    EXPECT_EQ(c.object->QueryInterface(c.iid, reinterpret_cast<void**>(answer.GetAddressOf())), c.expected) << c.what;
+  }
+  // One object: its IUnknown is the same whichever interface it is asked from.
+  ComPtr<IUnknown> fromComposition;
+  ComPtr<IUnknown> fromController;
+  visual.composition.As(&fromComposition);
+  visual.controller.As(&fromController);
+  EXPECT_EQ(fromComposition.Get(), fromController.Get());
+  // Bounds, visibility and the view as the windowed controller.
+  ASSERT_EQ(visual.controller->put_Bounds({0, 0, 320, 200}), S_OK);
+  ASSERT_EQ(visual.controller->put_IsVisible(FALSE), S_OK);
+  ComPtr<ICoreWebView2> view;
+  EXPECT_EQ(visual.controller->get_CoreWebView2(&view), S_OK);
+  const json described = visual.describe();
+  EXPECT_EQ(described["bounds"], json::array({0, 0, 320, 200}));
+  EXPECT_EQ(described["visible"], false);
+  const json windowedView = windowed.describe();
+  EXPECT_EQ(windowedView["hosting"], "windowed");
+  EXPECT_EQ(windowedView["shown"], true);
+  view.Reset();
+  visual.controller->Close();
+  RECT bounds{};
+  EXPECT_EQ(visual.controller->get_Bounds(&bounds), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  windowed.close();
+}
+
+// The host forwards the mouse to the view as documented, and hears the page's
+// cursor.
+TEST_F(StandInVisualHosting, MouseInputAsDocumentedAndTheCursorOfThePage) {
+  VisualHost host;
+  ASSERT_TRUE(host.ready());
+  const struct {
+    COREWEBVIEW2_MOUSE_EVENT_KIND kind;
+    COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS keys;
+    UINT32 data;
+    POINT point;
+    const char* violation;  // nullptr: kept
+  } inputs[] = {
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_MOVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {10, 20}, nullptr},
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_WHEEL, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 120, {10, 20}, nullptr},
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOWN,
+       COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE,
+       XBUTTON1,
+       {1, 1},
+       nullptr},
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}, nullptr},
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_DOWN,
+       COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_LEFT_BUTTON,
+       120,
+       {1, 1},
+       "SendMouseInput: a left-down event carries mouseData"},
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_UP,
+       COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE,
+       0,
+       {1, 1},
+       "SendMouseInput: a x-up event names no X button in mouseData"},
+      {COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE,
+       COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE,
+       0,
+       {5, 5},
+       "SendMouseInput: a leave event carries keys, mouseData or a point"},
+  };
+  for (const auto& input : inputs) {
+    const std::size_t before = violationCount();
+    EXPECT_EQ(host.composition->SendMouseInput(input.kind, input.keys, input.data, input.point), S_OK);
+    const auto after = violationsSince(before);
+    if (input.violation) {
+      EXPECT_EQ(after, std::vector<std::string>{input.violation});
+    } else {
+      EXPECT_EQ(after, std::vector<std::string>{}) << static_cast<int>(input.kind);
+    }
+  }
+  EXPECT_EQ(host.describe()["mouseInputs"].size(), std::size(inputs));
+  EXPECT_EQ(host.composition->SendMouseInput(static_cast<COREWEBVIEW2_MOUSE_EVENT_KIND>(1),
+                                             COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}),
+            E_INVALIDARG);
+  EXPECT_EQ(host.composition->SendPointerInput(COREWEBVIEW2_POINTER_EVENT_KIND_DOWN, nullptr), E_INVALIDARG);
+
+  int changes = 0;
+  EventRegistrationToken token{};
+  ASSERT_EQ(host.composition->add_CursorChanged(
+                callback<ICoreWebView2CursorChangedEventHandler, ICoreWebView2CompositionController*,
+                         IUnknown*>([&](ICoreWebView2CompositionController*, IUnknown*) {
+                  ++changes;
+                  return S_OK;
+                }).Get(),
+                &token),
+            S_OK);
+  UINT32 cursor = 0;
+  ASSERT_EQ(host.composition->get_SystemCursorId(&cursor), S_OK);
+  EXPECT_EQ(cursor, 32512u) << "the arrow before the page sets another";
+  EXPECT_TRUE(drive({{"op", "cursor"}, {"view", host.id}, {"cursor", "hand"}}).value("changed", false));
+  EXPECT_FALSE(drive({{"op", "cursor"}, {"view", host.id}, {"cursor", "hand"}}).value("changed", true));
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(host.composition->get_SystemCursorId(&cursor), S_OK);
+  EXPECT_EQ(cursor, 32649u);
+  HCURSOR shown = nullptr;
+  ASSERT_EQ(host.composition->get_Cursor(&shown), S_OK);
+  EXPECT_EQ(shown, LoadCursorW(nullptr, IDC_HAND));
+  host.composition->remove_CursorChanged(token);
+  host.controller->Close();
+  EXPECT_EQ(client::viewWithId(state(), host.id).value()["handlersAtClose"], json::array());
 }
 
 // Runs this test program again for the one test `name`, with `variable` set to
