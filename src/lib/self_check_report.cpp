@@ -154,9 +154,13 @@ std::optional<std::string> judgeSelfCheckAnswer(std::string_view argsJson, std::
   return std::nullopt;
 }
 
-std::string overlayCheckName(std::size_t index, const Monitor& monitor) {
+std::string_view overlayHostingLabel(OverlayHosting hosting) {
+  return hosting == OverlayHosting::Visual ? "비주얼 호스팅" : "창 호스팅";
+}
+
+std::string overlayCheckName(std::size_t index, const Monitor& monitor, OverlayHosting hosting) {
   return "오버레이 (모니터 " + std::to_string(index + 1) + ", " + std::to_string(monitor.width) + "×" +
-         std::to_string(monitor.height) + ")";
+         std::to_string(monitor.height) + ", " + std::string(overlayHostingLabel(hosting)) + ")";
 }
 
 std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor& monitor) {
@@ -166,7 +170,11 @@ std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor
     faults.push_back("자리가 모니터와 다릅니다 (" + std::to_string(facts.x) + "," + std::to_string(facts.y) + " " +
                      std::to_string(facts.width) + "×" + std::to_string(facts.height) + ")");
   }
-  if (!facts.layered || !facts.seeThrough) faults.emplace_back("투명하지 않습니다");
+  const OverlayWindowRecipe recipe = overlayWindowRecipe(facts.hosting);
+  if (!facts.layered || !facts.constantAlpha || facts.colourKey ||
+      facts.noRedirectionBitmap != recipe.noRedirectionBitmap) {
+    faults.emplace_back("투명하지 않습니다");
+  }
   if (!facts.transparent || facts.hitByPointer) faults.emplace_back("클릭이 통과하지 않습니다");
   if (!facts.topmost) faults.emplace_back("맨 위에 있지 않습니다");
   if (!facts.noActivate || facts.focused) faults.emplace_back("포커스를 가져갑니다");
@@ -295,8 +303,9 @@ DrawingVerdict judgeDrawing(const Capture& beneath, const Capture& over, double 
   return verdict;
 }
 
-std::string drawingCheckName(std::size_t index, std::string_view part) {
-  return "오버레이 그림 (모니터 " + std::to_string(index + 1) + ", " + std::string(part) + ")";
+std::string drawingCheckName(std::size_t index, OverlayHosting hosting, std::string_view part) {
+  return "오버레이 그림 (모니터 " + std::to_string(index + 1) + ", " + std::string(overlayHostingLabel(hosting)) + ", " +
+         std::string(part) + ")";
 }
 
 }  // namespace qorvane
