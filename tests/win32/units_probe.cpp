@@ -380,7 +380,8 @@ class Probe {
       DWORD flags = 0;
       const bool layered = GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags) != FALSE;
       return {{"exStyle", static_cast<std::uint64_t>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE))},
-              {"layered", layered ? json{{"alpha", alpha}, {"colourKey", (flags & LWA_COLORKEY) != 0},
+              {"layered", layered ? json{{"alpha", alpha},
+                                         {"colourKey", (flags & LWA_COLORKEY) != 0},
                                          {"constantAlpha", (flags & LWA_ALPHA) != 0}}
                                   : json(nullptr)},
               {"style", static_cast<std::uint64_t>(static_cast<std::uint32_t>(GetWindowLongPtrW(hwnd, GWL_STYLE)))},

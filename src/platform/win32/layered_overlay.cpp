@@ -49,8 +49,8 @@ std::unique_ptr<OverlayWindow> OverlayWindow::create(OverlayHosting hosting,
   }
   const std::wstring title = widen(kProductName);
   const DWORD exStyle = kExStyle | (recipe.noRedirectionBitmap ? WS_EX_NOREDIRECTIONBITMAP : 0);
-  const HWND hwnd = CreateWindowExW(exStyle, kClassName, title.c_str(), kStyle, 0, 0, 1, 1, nullptr, nullptr, instance,
-                                    window.get());
+  const HWND hwnd =
+      CreateWindowExW(exStyle, kClassName, title.c_str(), kStyle, 0, 0, 1, 1, nullptr, nullptr, instance, window.get());
   if (!hwnd) {
     error = "the overlay window could not be created";
     return nullptr;
@@ -112,7 +112,7 @@ LRESULT CALLBACK OverlayWindow::windowProc(HWND hwnd, UINT message, WPARAM wPara
   switch (message) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a click never activates it
     case WM_NCHITTEST: return HTTRANSPARENT;      // nor is it ever the target of one
-    case WM_ERASEBKGND: return 1;  // erased: nothing is painted, the surface stays clear
+    case WM_ERASEBKGND: return 1;                 // erased: nothing is painted, the surface stays clear
     case WM_PAINT: {
       PAINTSTRUCT paint;
       BeginPaint(hwnd, &paint);

@@ -310,7 +310,8 @@ void reportDrawing(SelfCheckReport& report, std::size_t index, OverlayHosting ho
   if (webView && !pageDrawn) why = "시험 페이지가 10초 안에 그려지지 않았습니다";
   if (!webView) {
     for (const char* part : parts) {
-      report.notShown(drawingCheckName(index, hosting, part), "이 PC에는 웹 화면이 없어 시험 페이지를 그리지 못했습니다");
+      report.notShown(drawingCheckName(index, hosting, part),
+                      "이 PC에는 웹 화면이 없어 시험 페이지를 그리지 못했습니다");
     }
     return;
   }
@@ -335,7 +336,8 @@ void checkOverlayOn(SelfCheckReport& report, MainQueue& queue, EngineSession& se
   const Monitor& monitor = entry.monitor;
   const std::string name = overlayCheckName(i, monitor, hosting);
   std::string error;
-  auto window = OverlayWindow::create(hosting, [](std::uint32_t, std::uint32_t) {}, error);
+  auto window = OverlayWindow::create(
+      hosting, [](std::uint32_t, std::uint32_t) {}, error);
   if (!window) {
     report.fail(name, "창을 만들지 못했습니다 (" + error + ")");
     return;
@@ -409,7 +411,8 @@ void checkOverlays(SelfCheckReport& report, MainQueue& queue, EngineSession& ses
   const std::vector<OverlayHosting> hostings =
       session.started ? session.engine->overlayHostings() : overlayHostingsToTry(false, false);
   for (std::size_t i = 0; i < entries->size(); ++i) {
-    for (const OverlayHosting hosting : hostings) checkOverlayOn(report, queue, session, i, (*entries)[i], hosting, stem);
+    for (const OverlayHosting hosting : hostings)
+      checkOverlayOn(report, queue, session, i, (*entries)[i], hosting, stem);
   }
 }
 

@@ -104,9 +104,16 @@ class StandInView final : public WebView {
   }
   json describe() {
     std::lock_guard lock(mutex_);
-    return {{"ok", true},           {"exists", true},      {"url", url_},         {"scripts", options_.startScripts},
-            {"durable", durable_},  {"visible", visible_}, {"overlay", overlay_}, {"ran", ran_},
-            {"icons", classIcons()}, {"hosting", overlayHostingName(options_.hosting)}};
+    return {{"ok", true},
+            {"exists", true},
+            {"url", url_},
+            {"scripts", options_.startScripts},
+            {"durable", durable_},
+            {"visible", visible_},
+            {"overlay", overlay_},
+            {"ran", ran_},
+            {"icons", classIcons()},
+            {"hosting", overlayHostingName(options_.hosting)}};
   }
   // Seam side: the view is asked to go to `url`; waits for the program's decision.
   json navigateTo(const PostToMain& post, NavigationKind kind, const std::string& url) {

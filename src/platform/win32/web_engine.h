@@ -35,7 +35,7 @@ struct WebViewEvents {
 };
 
 struct ViewOptions {
-  bool overlay = false;         // transparent background, never focused
+  bool overlay = false;  // transparent background, never focused
   // How an overlay view is hosted; its window was made for it (layered_overlay.h).
   OverlayHosting hosting = OverlayHosting::Windowed;
   bool developerTools = false;  // developerToolsAllowed of the build

@@ -80,8 +80,8 @@ __CRT_UUID_DECL(ICoreWebView2Settings4, 0xcb56846c, 0x4168, 0x4d53, 0xb0, 0x4f, 
 __CRT_UUID_DECL(ICoreWebView2Settings5, 0x183e7052, 0x1d03, 0x43a0, 0xab, 0x99, 0x98, 0xe0, 0x43, 0xb6, 0x6b, 0x39)
 __CRT_UUID_DECL(ICoreWebView2Settings6, 0x11cb3acd, 0x9bc8, 0x43b8, 0x83, 0xbf, 0xf4, 0x07, 0x53, 0x71, 0x4f, 0x87)
 __CRT_UUID_DECL(ICoreWebView2Environment3, 0x80a22ae3, 0xbe7c, 0x4ce2, 0xaf, 0xe1, 0x5a, 0x50, 0x05, 0x6c, 0xde, 0xeb)
-__CRT_UUID_DECL(ICoreWebView2CompositionController, 0x3df9b733, 0xb9ae, 0x4a15, 0x86, 0xb4, 0xeb, 0x9e, 0xe9, 0x82, 0x64,
-                0x69)
+__CRT_UUID_DECL(ICoreWebView2CompositionController, 0x3df9b733, 0xb9ae, 0x4a15, 0x86, 0xb4, 0xeb, 0x9e, 0xe9, 0x82,
+                0x64, 0x69)
 __CRT_UUID_DECL(ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler, 0x02fab84b, 0x1428, 0x4fb7, 0xad,
                 0x45, 0x1b, 0x2e, 0x64, 0x73, 0x61, 0x84)
 __CRT_UUID_DECL(ICoreWebView2Settings8, 0x9e6b0e8f, 0x86ad, 0x4e81, 0x81, 0x47, 0xa9, 0xb5, 0xed, 0xb6, 0x86, 0x50)
@@ -921,10 +921,12 @@ class WebView2Engine final : public WebEngine {
       return false;
     }
     const auto created = awaitCompletion<CompositionControllerDone, ICoreWebView2CompositionController>(
-        [&](CompositionControllerDone* done) { return composing->CreateCoreWebView2CompositionController(parent, done); });
+        [&](CompositionControllerDone* done) {
+          return composing->CreateCoreWebView2CompositionController(parent, done);
+        });
     if (!created || FAILED(created->outcome) || !created->made) {
-      error = "the web view could not be created as a visual (" + hresultText(created ? created->outcome : E_ABORT) +
-              ")";
+      error =
+          "the web view could not be created as a visual (" + hresultText(created ? created->outcome : E_ABORT) + ")";
       return false;
     }
     made.controller = created->made;
