@@ -132,6 +132,10 @@ inline constexpr Rgb kTestBlockColour{0x20, 0x60, 0xE0};
 // then calls kSelfCheckPageReadyCommand through the bridge.
 inline constexpr std::string_view kSelfCheckPageReadyCommand = "self_check_page_ready";
 std::string selfCheckTestPageScript();
+// The parts that script draws, as the JSON object it is given: "opaque", "half"
+// and "text" ({"x","y","w","h"} in CSS pixels), "colour" ("r,g,b") and "ready"
+// (the command it calls).
+std::string selfCheckTestPageParts();
 
 // A screen capture: `width` × `height` pixels, rows top-down.
 struct Capture {

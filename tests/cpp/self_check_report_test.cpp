@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "memory_files.h"
 
 namespace qorvane {
@@ -288,15 +290,21 @@ TEST(SelfCheckDrawing, NotShownIsNeverAPass) {
   EXPECT_EQ(report.exitStatus(), kSelfCheckFailedStatus);
 }
 
-TEST(SelfCheckDrawing, TheTestPageDrawsEachBoxAndSaysItIsReady) {
+// What the script does in a browser engine is tested by e2e/browser/self-check-page.test.ts;
+// here, that it is given the places the judging reads.
+TEST(SelfCheckDrawing, TheTestPageIsGivenThePlacesTheJudgingReads) {
+  const auto parts = nlohmann::json::parse(selfCheckTestPageParts());
+  const auto place = [](const TestPageBox& b) {
+    return nlohmann::json{{"x", b.x}, {"y", b.y}, {"w", b.width}, {"h", b.height}};
+  };
+  EXPECT_EQ(parts["opaque"], place(kTestOpaqueBox));
+  EXPECT_EQ(parts["half"], place(kTestHalfBox));
+  EXPECT_EQ(parts["text"], place(kTestTextBox));
+  EXPECT_EQ(parts["colour"], "32,96,224");
+  EXPECT_EQ(parts["ready"], std::string(kSelfCheckPageReadyCommand));
   const std::string script = selfCheckTestPageScript();
-  for (const TestPageBox& b : {kTestOpaqueBox, kTestHalfBox, kTestTextBox}) {
-    const std::string box = "{x:" + std::to_string(b.x) + ",y:" + std::to_string(b.y) +
-                            ",w:" + std::to_string(b.width) + ",h:" + std::to_string(b.height) + "}";
-    EXPECT_NE(script.find(box), std::string::npos) << box;
-  }
-  EXPECT_NE(script.find("rgba(32,96,224, 0.5)"), std::string::npos);
-  EXPECT_NE(script.find("ipc.call('" + std::string(kSelfCheckPageReadyCommand) + "'"), std::string::npos);
+  EXPECT_NE(script.find("const parts = " + parts.dump() + ";"), std::string::npos) << script;
+  EXPECT_EQ(script.find("__TEST_PAGE_PARTS__"), std::string::npos);
 }
 
 }  // namespace
