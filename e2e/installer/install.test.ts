@@ -230,18 +230,19 @@ describe
       const report = wine.unixPath(where![1]);
       const temp = join(report, '..');
       const stem = report.slice(temp.length + 1, -'.txt'.length);
-      const shots = ['beneath', 'over'].map((when) => join(temp, `${stem}-monitor1-${when}.bmp`));
+      const shots = ['beneath', 'over'].map((when) => join(temp, `${stem}-monitor1-windowed-${when}.bmp`));
       try {
         const [lines, guide] = readFileSync(report, 'utf8').trimEnd().split('\n\n');
         const notShown = '이 PC에는 웹 화면이 없어 시험 페이지를 그리지 못했습니다';
         expect(lines.split('\n')).toEqual([
           expect.stringMatching(/^실패 웹 화면 \(비공개 출처\): WebView2 런타임이 설치되어 있지 않습니다/),
           '실패 브리지 명령 get_displays: 웹 화면 없이는 시도할 수 없습니다',
-          '통과 오버레이 (모니터 1, 1280×800)',
+          // Without the engine only the window can be checked, as windowed hosting makes it.
+          '통과 오버레이 (모니터 1, 1280×800, 창 호스팅)',
           // The drawing cannot be seen without the web view: never a pass.
-          `보이지 않음 오버레이 그림 (모니터 1, 불투명 블록): ${notShown}`,
-          `보이지 않음 오버레이 그림 (모니터 1, 50 % 블록): ${notShown}`,
-          `보이지 않음 오버레이 그림 (모니터 1, 투명한 곳): ${notShown}`,
+          `보이지 않음 오버레이 그림 (모니터 1, 창 호스팅, 불투명 블록): ${notShown}`,
+          `보이지 않음 오버레이 그림 (모니터 1, 창 호스팅, 50 % 블록): ${notShown}`,
+          `보이지 않음 오버레이 그림 (모니터 1, 창 호스팅, 투명한 곳): ${notShown}`,
           '통과 저장 사본 쓰기와 읽기',
         ]);
         expect(guide).toMatch(/^읽는 법: /);

@@ -1,16 +1,25 @@
 // The overlay window and the monitor list of the Windows backend
-// (src/platform/win32/overlay_window.cpp, monitors.cpp) under Wine on an X
+// (src/platform/win32/layered_overlay.cpp, monitors.cpp) under Wine on an X
 // server with two monitors: a 1920×1080 primary and a 1280×1024 one at its right.
 // The window has the click-through, topmost, no-activate and tool-window styles,
-// takes the second monitor's rectangle, and showing it leaves the focus with
-// the window that had it.
+// is layered with a constant alpha and no colour key (without a redirection
+// bitmap when made for visual hosting), takes the second monitor's rectangle,
+// and showing it leaves the focus with the window that had it.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Desktop, waitFor } from '../desktop/harness';
 import { layouts, plugSecond, unplugSecond } from '../desktop/monitors';
 import { type Probe, ProbeSession } from './wine';
 
 // The extended and plain window styles (winuser.h).
-const WS_EX = { TOPMOST: 0x8, TRANSPARENT: 0x20, TOOLWINDOW: 0x80, LAYERED: 0x80000, NOACTIVATE: 0x8000000, APPWINDOW: 0x40000 };
+const WS_EX = {
+  TOPMOST: 0x8,
+  TRANSPARENT: 0x20,
+  TOOLWINDOW: 0x80,
+  LAYERED: 0x80000,
+  NOACTIVATE: 0x8000000,
+  APPWINDOW: 0x40000,
+  NOREDIRECTIONBITMAP: 0x200000,
+};
 const WS = { POPUP: 0x80000000, CAPTION: 0xc00000, THICKFRAME: 0x40000, VISIBLE: 0x10000000 };
 
 interface Rect {
@@ -26,6 +35,7 @@ interface OverlayInfo {
   foreground: boolean;
   rect: Rect;
   xid: number;
+  layered: { alpha: number; colourKey: boolean; constantAlpha: boolean } | null;
 }
 const has = (value: number, bit: number) => (value & bit) >>> 0 === bit >>> 0;
 
@@ -57,12 +67,17 @@ describe('the overlay window under Wine on two monitors', () => {
     expect(monitors.map((m) => m.name)).toEqual(['\\\\.\\DISPLAY1', '\\\\.\\DISPLAY2']);
   });
 
-  it('is created hidden with the overlay styles', async () => {
-    expect(await probe.request('overlay')).toBe(true);
+  it.each(['visual', 'windowed'])('is created hidden with the overlay styles for %s hosting', async (hosting) => {
+    expect(await probe.request('overlay', hosting)).toBe(true);
     const info = await probe.request<OverlayInfo>('overlay-info');
     for (const bit of [WS_EX.LAYERED, WS_EX.TRANSPARENT, WS_EX.TOPMOST, WS_EX.NOACTIVATE, WS_EX.TOOLWINDOW]) {
       expect(has(info.exStyle, bit), `extended style ${bit.toString(16)} of ${info.exStyle.toString(16)}`).toBe(true);
     }
+    // Only the composition visual is shown of a window made for visual hosting.
+    expect(has(info.exStyle, WS_EX.NOREDIRECTIONBITMAP)).toBe(hosting === 'visual');
+    // Opaque as a whole, the pixels' own alpha doing the rest: a colour key would
+    // never reach the web view's content.
+    expect(info.layered).toEqual({ alpha: 255, colourKey: false, constantAlpha: true });
     expect(has(info.exStyle, WS_EX.APPWINDOW)).toBe(false); // it would bring back the taskbar button
     expect(has(info.style, WS.POPUP)).toBe(true);
     expect(info.style & (WS.CAPTION | WS.THICKFRAME)).toBe(0);

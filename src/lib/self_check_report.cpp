@@ -154,9 +154,13 @@ std::optional<std::string> judgeSelfCheckAnswer(std::string_view argsJson, std::
   return std::nullopt;
 }
 
-std::string overlayCheckName(std::size_t index, const Monitor& monitor) {
+std::string_view overlayHostingLabel(OverlayHosting hosting) {
+  return hosting == OverlayHosting::Visual ? "비주얼 호스팅" : "창 호스팅";
+}
+
+std::string overlayCheckName(std::size_t index, const Monitor& monitor, OverlayHosting hosting) {
   return "오버레이 (모니터 " + std::to_string(index + 1) + ", " + std::to_string(monitor.width) + "×" +
-         std::to_string(monitor.height) + ")";
+         std::to_string(monitor.height) + ", " + std::string(overlayHostingLabel(hosting)) + ")";
 }
 
 std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor& monitor) {
@@ -166,7 +170,11 @@ std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor
     faults.push_back("자리가 모니터와 다릅니다 (" + std::to_string(facts.x) + "," + std::to_string(facts.y) + " " +
                      std::to_string(facts.width) + "×" + std::to_string(facts.height) + ")");
   }
-  if (!facts.layered || !facts.seeThrough) faults.emplace_back("투명하지 않습니다");
+  const OverlayWindowRecipe recipe = overlayWindowRecipe(facts.hosting);
+  if (!facts.layered || !facts.constantAlpha || facts.colourKey ||
+      facts.noRedirectionBitmap != recipe.noRedirectionBitmap) {
+    faults.emplace_back("투명하지 않습니다");
+  }
   if (!facts.transparent || facts.hitByPointer) faults.emplace_back("클릭이 통과하지 않습니다");
   if (!facts.topmost) faults.emplace_back("맨 위에 있지 않습니다");
   if (!facts.noActivate || facts.focused) faults.emplace_back("포커스를 가져갑니다");
@@ -185,14 +193,13 @@ std::string selfCheckReadingGuide() {
          "상태가 0입니다.\n";
 }
 
-std::string selfCheckTestPageScript() {
-  const auto box = [](const TestPageBox& b) {
-    return "{x:" + std::to_string(b.x) + ",y:" + std::to_string(b.y) + ",w:" + std::to_string(b.width) +
-           ",h:" + std::to_string(b.height) + "}";
-  };
-  const std::string colour = std::to_string(kTestBlockColour.r) + "," + std::to_string(kTestBlockColour.g) + "," +
-                             std::to_string(kTestBlockColour.b);
-  return R"JS((() => {
+namespace {
+
+// The test page's script; kTestPageParts is replaced by its parts' places, its
+// colour and the command it calls when it has drawn.
+constexpr std::string_view kTestPageParts = "__TEST_PAGE_PARTS__";
+constexpr std::string_view kTestPageScript = R"JS((() => {
+  const parts = __TEST_PAGE_PARTS__;
   const draw = () => {
     const root = document.documentElement;
     root.style.background = 'transparent';
@@ -210,21 +217,37 @@ std::string selfCheckTestPageScript() {
       document.body.appendChild(el);
       return el;
     };
-    place()JS" +
-         box(kTestOpaqueBox) + R"JS(, { background: 'rgb()JS" + colour + R"JS()' });
-    place()JS" +
-         box(kTestHalfBox) + R"JS(, { background: 'rgba()JS" + colour + R"JS(, 0.5)' });
-    const text = place()JS" +
-         box(kTestTextBox) + R"JS(, { color: 'rgb(255, 255, 255)', font: '20px sans-serif' });
+    place(parts.opaque, { background: 'rgb(' + parts.colour + ')' });
+    place(parts.half, { background: 'rgba(' + parts.colour + ', 0.5)' });
+    const text = place(parts.text, { color: 'rgb(255, 255, 255)', font: '20px sans-serif' });
     text.textContent = 'Qorvane 오버레이 점검: 한글이 보이면 통과';
     const ipc = window.__QORVANE_IPC__;
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => ipc && ipc.call(')JS" +
-         std::string(kSelfCheckPageReadyCommand) + R"JS(', {}).catch(() => {})));
+    requestAnimationFrame(() => requestAnimationFrame(() => ipc && ipc.call(parts.ready, {}).catch(() => {})));
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', draw);
   else draw();
 })();)JS";
+
+}  // namespace
+
+std::string selfCheckTestPageParts() {
+  const auto box = [](const TestPageBox& b) {
+    return nlohmann::json{{"x", b.x}, {"y", b.y}, {"w", b.width}, {"h", b.height}};
+  };
+  const std::string colour = std::to_string(kTestBlockColour.r) + "," + std::to_string(kTestBlockColour.g) + "," +
+                             std::to_string(kTestBlockColour.b);
+  return nlohmann::json{{"opaque", box(kTestOpaqueBox)},
+                        {"half", box(kTestHalfBox)},
+                        {"text", box(kTestTextBox)},
+                        {"colour", colour},
+                        {"ready", kSelfCheckPageReadyCommand}}
+      .dump();
+}
+
+std::string selfCheckTestPageScript() {
+  std::string script(kTestPageScript);
+  script.replace(script.find(kTestPageParts), kTestPageParts.size(), selfCheckTestPageParts());
+  return script;
 }
 
 namespace {
@@ -295,8 +318,9 @@ DrawingVerdict judgeDrawing(const Capture& beneath, const Capture& over, double 
   return verdict;
 }
 
-std::string drawingCheckName(std::size_t index, std::string_view part) {
-  return "오버레이 그림 (모니터 " + std::to_string(index + 1) + ", " + std::string(part) + ")";
+std::string drawingCheckName(std::size_t index, OverlayHosting hosting, std::string_view part) {
+  return "오버레이 그림 (모니터 " + std::to_string(index + 1) + ", " + std::string(overlayHostingLabel(hosting)) +
+         ", " + std::string(part) + ")";
 }
 
 }  // namespace qorvane

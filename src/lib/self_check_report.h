@@ -13,6 +13,7 @@
 
 #include "displays.h"
 #include "durable.h"
+#include "overlay_hosting.h"
 
 namespace qorvane {
 
@@ -84,17 +85,26 @@ struct OverlayFacts {
   bool topmost = false;      // WS_EX_TOPMOST
   bool noActivate = false;   // WS_EX_NOACTIVATE
   bool toolWindow = false;   // WS_EX_TOOLWINDOW: no taskbar button
-  bool seeThrough = false;   // its background colour is shown as see-through
+  // How its view is hosted, and what the window is for it (overlay_hosting.h).
+  OverlayHosting hosting = OverlayHosting::Windowed;
+  bool noRedirectionBitmap = false;  // WS_EX_NOREDIRECTIONBITMAP
+  bool constantAlpha = false;        // layered with LWA_ALPHA at kOverlayWindowAlpha
+  bool colourKey = false;            // layered with LWA_COLORKEY: the engine's content is never keyed
   bool visible = false;
   bool focused = false;       // it became the foreground window
   bool hitByPointer = false;  // the window found under the monitor's centre was the overlay
   std::int32_t x = 0, y = 0;
   std::uint32_t width = 0, height = 0;
 };
-// The check's name for monitor `index` (0-based): "오버레이 (모니터 2, 1280×1024)".
-std::string overlayCheckName(std::size_t index, const Monitor& monitor);
-// nullopt when the overlay is shown over the whole monitor, see-through,
-// click-through, on top and without the focus; otherwise every fault found.
+// The overlay is checked on each monitor in each hosting the engine offers, the
+// program's own (the first) and its fallback.
+// "비주얼 호스팅" / "창 호스팅".
+std::string_view overlayHostingLabel(OverlayHosting hosting);
+// The check's name for monitor `index` (0-based): "오버레이 (모니터 2, 1280×1024, 창 호스팅)".
+std::string overlayCheckName(std::size_t index, const Monitor& monitor, OverlayHosting hosting);
+// nullopt when the overlay is shown over the whole monitor, made for its
+// hosting's per-pixel alpha, click-through, on top and without the focus;
+// otherwise every fault found.
 std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor& monitor);
 
 // How to read the report, written below its lines.
@@ -122,6 +132,10 @@ inline constexpr Rgb kTestBlockColour{0x20, 0x60, 0xE0};
 // then calls kSelfCheckPageReadyCommand through the bridge.
 inline constexpr std::string_view kSelfCheckPageReadyCommand = "self_check_page_ready";
 std::string selfCheckTestPageScript();
+// The parts that script draws, as the JSON object it is given: "opaque", "half"
+// and "text" ({"x","y","w","h"} in CSS pixels), "colour" ("r,g,b") and "ready"
+// (the command it calls).
+std::string selfCheckTestPageParts();
 
 // A screen capture: `width` × `height` pixels, rows top-down.
 struct Capture {
@@ -140,7 +154,8 @@ struct DrawingVerdict {
 // levels (the compositor's rounding and dithering); the box edges are left out.
 DrawingVerdict judgeDrawing(const Capture& beneath, const Capture& over, double scale);
 
-// The check names of the drawing's lines for monitor `index` (0-based).
-std::string drawingCheckName(std::size_t index, std::string_view part);
+// The check names of the drawing's lines for monitor `index` (0-based):
+// "오버레이 그림 (모니터 1, 창 호스팅, 50 % 블록)".
+std::string drawingCheckName(std::size_t index, OverlayHosting hosting, std::string_view part);
 
 }  // namespace qorvane

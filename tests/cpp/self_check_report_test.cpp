@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "memory_files.h"
 
 namespace qorvane {
@@ -157,40 +159,58 @@ TEST(SelfCheck, AnswerIsJudgedByOriginAndContent) {
   }
 }
 
-TEST(SelfCheck, OverlayPassesOnlyWithEveryPropertyOnItsMonitor) {
+TEST(SelfCheck, OverlayPassesOnlyWithEveryPropertyOnItsMonitorForItsHosting) {
   const Monitor monitor{1920, 0, 1280, 1024, "\\\\.\\DISPLAY2"};
-  OverlayFacts good;
-  good.layered = good.transparent = good.topmost = good.noActivate = good.toolWindow = good.seeThrough = true;
-  good.visible = true;
-  good.x = 1920;
-  good.width = 1280;
-  good.height = 1024;
-  EXPECT_EQ(judgeOverlay(good, monitor), std::nullopt);
-  EXPECT_EQ(overlayCheckName(1, monitor), "오버레이 (모니터 2, 1280×1024)");
+  // The window as each hosting makes it: only the visual one has no redirection bitmap.
+  for (const OverlayHosting hosting : {OverlayHosting::Visual, OverlayHosting::Windowed}) {
+    SCOPED_TRACE(std::string(overlayHostingName(hosting)));
+    OverlayFacts good;
+    good.hosting = hosting;
+    good.noRedirectionBitmap = hosting == OverlayHosting::Visual;
+    good.layered = good.transparent = good.topmost = good.noActivate = good.toolWindow = good.constantAlpha = true;
+    good.visible = true;
+    good.x = 1920;
+    good.width = 1280;
+    good.height = 1024;
+    EXPECT_EQ(judgeOverlay(good, monitor), std::nullopt);
 
-  struct Case {
-    const char* what;
-    void (*spoil)(OverlayFacts&);
-    const char* verdict;
-  };
-  for (const Case& c : {
-           Case{"hidden", [](OverlayFacts& f) { f.visible = false; }, "보이지 않습니다"},
-           Case{"moved", [](OverlayFacts& f) { f.x = 0; }, "자리가 모니터와 다릅니다 (0,0 1280×1024)"},
-           Case{"not layered", [](OverlayFacts& f) { f.layered = false; }, "투명하지 않습니다"},
-           Case{"no see-through colour", [](OverlayFacts& f) { f.seeThrough = false; }, "투명하지 않습니다"},
-           Case{"no transparent style", [](OverlayFacts& f) { f.transparent = false; }, "클릭이 통과하지 않습니다"},
-           Case{"hit by the pointer", [](OverlayFacts& f) { f.hitByPointer = true; }, "클릭이 통과하지 않습니다"},
-           Case{"not topmost", [](OverlayFacts& f) { f.topmost = false; }, "맨 위에 있지 않습니다"},
-           Case{"activatable", [](OverlayFacts& f) { f.noActivate = false; }, "포커스를 가져갑니다"},
-           Case{"focused", [](OverlayFacts& f) { f.focused = true; }, "포커스를 가져갑니다"},
-           Case{"taskbar button", [](OverlayFacts& f) { f.toolWindow = false; }, "작업 표시줄에 나타납니다"},
-           Case{"two faults", [](OverlayFacts& f) { f.visible = false, f.topmost = false; },
-                "보이지 않습니다, 맨 위에 있지 않습니다"},
-       }) {
-    OverlayFacts facts = good;
-    c.spoil(facts);
-    EXPECT_EQ(judgeOverlay(facts, monitor), c.verdict) << c.what;
+    struct Case {
+      const char* what;
+      void (*spoil)(OverlayFacts&);
+      const char* verdict;
+    };
+    for (const Case& c : {
+             Case{"hidden", [](OverlayFacts& f) { f.visible = false; }, "보이지 않습니다"},
+             Case{"moved", [](OverlayFacts& f) { f.x = 0; }, "자리가 모니터와 다릅니다 (0,0 1280×1024)"},
+             Case{"not layered", [](OverlayFacts& f) { f.layered = false; }, "투명하지 않습니다"},
+             Case{"no constant alpha", [](OverlayFacts& f) { f.constantAlpha = false; }, "투명하지 않습니다"},
+             // The old colour-keyed window: the engine's content is never keyed.
+             Case{"colour key", [](OverlayFacts& f) { f.colourKey = true; }, "투명하지 않습니다"},
+             Case{"redirection bitmap of the other hosting",
+                  [](OverlayFacts& f) { f.noRedirectionBitmap = !f.noRedirectionBitmap; }, "투명하지 않습니다"},
+             Case{"no transparent style", [](OverlayFacts& f) { f.transparent = false; }, "클릭이 통과하지 않습니다"},
+             Case{"hit by the pointer", [](OverlayFacts& f) { f.hitByPointer = true; }, "클릭이 통과하지 않습니다"},
+             Case{"not topmost", [](OverlayFacts& f) { f.topmost = false; }, "맨 위에 있지 않습니다"},
+             Case{"activatable", [](OverlayFacts& f) { f.noActivate = false; }, "포커스를 가져갑니다"},
+             Case{"focused", [](OverlayFacts& f) { f.focused = true; }, "포커스를 가져갑니다"},
+             Case{"taskbar button", [](OverlayFacts& f) { f.toolWindow = false; }, "작업 표시줄에 나타납니다"},
+             Case{"two faults", [](OverlayFacts& f) { f.visible = false, f.topmost = false; },
+                  "보이지 않습니다, 맨 위에 있지 않습니다"},
+         }) {
+      OverlayFacts facts = good;
+      c.spoil(facts);
+      EXPECT_EQ(judgeOverlay(facts, monitor), c.verdict) << c.what;
+    }
   }
+  EXPECT_EQ(overlayCheckName(1, monitor, OverlayHosting::Visual), "오버레이 (모니터 2, 1280×1024, 비주얼 호스팅)");
+  EXPECT_EQ(overlayCheckName(0, monitor, OverlayHosting::Windowed), "오버레이 (모니터 1, 1280×1024, 창 호스팅)");
+}
+
+TEST(SelfCheck, VisualHostingIsTriedFirstOnlyWhenBothEngineAndSystemOfferIt) {
+  using H = OverlayHosting;
+  EXPECT_EQ(overlayHostingsToTry(true, true), (std::vector<H>{H::Visual, H::Windowed}));
+  EXPECT_EQ(overlayHostingsToTry(true, false), (std::vector<H>{H::Windowed}));
+  EXPECT_EQ(overlayHostingsToTry(false, true), (std::vector<H>{H::Windowed}));
 }
 
 }  // namespace
@@ -270,15 +290,21 @@ TEST(SelfCheckDrawing, NotShownIsNeverAPass) {
   EXPECT_EQ(report.exitStatus(), kSelfCheckFailedStatus);
 }
 
-TEST(SelfCheckDrawing, TheTestPageDrawsEachBoxAndSaysItIsReady) {
+// What the script does in a browser engine is tested by e2e/browser/self-check-page.test.ts;
+// here, that it is given the places the judging reads.
+TEST(SelfCheckDrawing, TheTestPageIsGivenThePlacesTheJudgingReads) {
+  const auto parts = nlohmann::json::parse(selfCheckTestPageParts());
+  const auto place = [](const TestPageBox& b) {
+    return nlohmann::json{{"x", b.x}, {"y", b.y}, {"w", b.width}, {"h", b.height}};
+  };
+  EXPECT_EQ(parts["opaque"], place(kTestOpaqueBox));
+  EXPECT_EQ(parts["half"], place(kTestHalfBox));
+  EXPECT_EQ(parts["text"], place(kTestTextBox));
+  EXPECT_EQ(parts["colour"], "32,96,224");
+  EXPECT_EQ(parts["ready"], std::string(kSelfCheckPageReadyCommand));
   const std::string script = selfCheckTestPageScript();
-  for (const TestPageBox& b : {kTestOpaqueBox, kTestHalfBox, kTestTextBox}) {
-    const std::string box = "{x:" + std::to_string(b.x) + ",y:" + std::to_string(b.y) +
-                            ",w:" + std::to_string(b.width) + ",h:" + std::to_string(b.height) + "}";
-    EXPECT_NE(script.find(box), std::string::npos) << box;
-  }
-  EXPECT_NE(script.find("rgba(32,96,224, 0.5)"), std::string::npos);
-  EXPECT_NE(script.find("ipc.call('" + std::string(kSelfCheckPageReadyCommand) + "'"), std::string::npos);
+  EXPECT_NE(script.find("const parts = " + parts.dump() + ";"), std::string::npos) << script;
+  EXPECT_EQ(script.find("__TEST_PAGE_PARTS__"), std::string::npos);
 }
 
 }  // namespace

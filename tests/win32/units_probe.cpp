@@ -32,6 +32,7 @@
 using nlohmann::json;
 namespace win32 = qorvane::win32;
 using qorvane::Monitor;
+using qorvane::OverlayHosting;
 
 namespace {
 
@@ -332,9 +333,12 @@ class Probe {
       if (!balloon_) throw std::runtime_error("no tray");
       return balloon_->show(arg(args, 0), arg(args, 1), arg(args, 2));
     }
-    if (request == "overlay") {
+    if (request == "overlay") {  // [hosting: "visual" | "windowed" (the default)]
       std::string error;
+      const OverlayHosting hosting = arg(args, 0) == "visual" ? OverlayHosting::Visual : OverlayHosting::Windowed;
+      overlay_.reset();
       overlay_ = win32::OverlayWindow::create(
+          hosting,
           [](std::uint32_t w, std::uint32_t h) {
             event({"overlay-size", std::to_string(w), std::to_string(h)});
           },
@@ -371,7 +375,15 @@ class Probe {
       const HWND hwnd = overlay().handle();
       RECT rect{};
       GetWindowRect(hwnd, &rect);
+      COLORREF key = 0;
+      BYTE alpha = 0;
+      DWORD flags = 0;
+      const bool layered = GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags) != FALSE;
       return {{"exStyle", static_cast<std::uint64_t>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE))},
+              {"layered", layered ? json{{"alpha", alpha},
+                                         {"colourKey", (flags & LWA_COLORKEY) != 0},
+                                         {"constantAlpha", (flags & LWA_ALPHA) != 0}}
+                                  : json(nullptr)},
               {"style", static_cast<std::uint64_t>(static_cast<std::uint32_t>(GetWindowLongPtrW(hwnd, GWL_STYLE)))},
               {"visible", overlay().visible()},
               {"foreground", GetForegroundWindow() == hwnd},

@@ -261,9 +261,11 @@ bool saveBitmap(const std::wstring& path, const Capture& capture) {
   return ok;
 }
 
-OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor) {
+OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor, OverlayHosting hosting) {
   OverlayFacts facts;
+  facts.hosting = hosting;
   const auto ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  facts.noRedirectionBitmap = (ex & WS_EX_NOREDIRECTIONBITMAP) != 0;
   facts.layered = (ex & WS_EX_LAYERED) != 0;
   facts.transparent = (ex & WS_EX_TRANSPARENT) != 0;
   facts.topmost = (ex & WS_EX_TOPMOST) != 0;
@@ -272,8 +274,10 @@ OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor) {
   COLORREF key = 0;
   BYTE alpha = 0;
   DWORD flags = 0;
-  facts.seeThrough = GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags) && (flags & LWA_COLORKEY) != 0 &&
-                     key == OverlayWindow::kTransparentKey;
+  if (GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags)) {
+    facts.constantAlpha = (flags & LWA_ALPHA) != 0 && alpha == kOverlayWindowAlpha;
+    facts.colourKey = (flags & LWA_COLORKEY) != 0;
+  }
   facts.visible = IsWindowVisible(hwnd) != FALSE;
   facts.focused = GetForegroundWindow() == hwnd;
   const POINT centre{monitor.x + static_cast<LONG>(monitor.width / 2),
@@ -290,13 +294,14 @@ OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor) {
   return facts;
 }
 
-// The drawing's lines of one monitor from its captures (both there when the page
-// was drawn), and the captures saved as `<stem>-monitor<N>-beneath.bmp` and
-// `-over.bmp` beside the report.
-void reportDrawing(SelfCheckReport& report, std::size_t index, const MonitorEntry& entry,
+// The drawing's lines of one monitor in one hosting from its captures (both there
+// when the page was drawn), and the captures saved as
+// `<stem>-monitor<N>-<hosting>-beneath.bmp` and `-over.bmp` beside the report.
+void reportDrawing(SelfCheckReport& report, std::size_t index, OverlayHosting hosting, const MonitorEntry& entry,
                    const std::optional<Capture>& beneath, const std::optional<Capture>& over, bool webView,
                    bool pageDrawn, const std::wstring& stem) {
-  const std::wstring prefix = stem + L"-monitor" + std::to_wstring(index + 1);
+  const std::wstring prefix =
+      stem + L"-monitor" + std::to_wstring(index + 1) + L"-" + widen(std::string(overlayHostingName(hosting)));
   if (beneath) saveBitmap(prefix + L"-beneath.bmp", *beneath);
   if (over) saveBitmap(prefix + L"-over.bmp", *over);
   const char* parts[] = {"불투명 블록", "50 % 블록", "투명한 곳"};
@@ -305,23 +310,95 @@ void reportDrawing(SelfCheckReport& report, std::size_t index, const MonitorEntr
   if (webView && !pageDrawn) why = "시험 페이지가 10초 안에 그려지지 않았습니다";
   if (!webView) {
     for (const char* part : parts) {
-      report.notShown(drawingCheckName(index, part), "이 PC에는 웹 화면이 없어 시험 페이지를 그리지 못했습니다");
+      report.notShown(drawingCheckName(index, hosting, part),
+                      "이 PC에는 웹 화면이 없어 시험 페이지를 그리지 못했습니다");
     }
     return;
   }
   if (why) {
-    for (const char* part : parts) report.fail(drawingCheckName(index, part), *why);
+    for (const char* part : parts) report.fail(drawingCheckName(index, hosting, part), *why);
     return;
   }
   const DrawingVerdict verdict = judgeDrawing(*beneath, *over, entry.scale);
   const std::optional<std::string>* results[] = {&verdict.opaque, &verdict.half, &verdict.clear};
   for (std::size_t i = 0; i < 3; ++i) {
     if (*results[i]) {
-      report.fail(drawingCheckName(index, parts[i]), **results[i]);
+      report.fail(drawingCheckName(index, hosting, parts[i]), **results[i]);
     } else {
-      report.pass(drawingCheckName(index, parts[i]));
+      report.pass(drawingCheckName(index, hosting, parts[i]));
     }
   }
+}
+
+// The overlay on one monitor in one hosting: its window's lines and its drawing's.
+void checkOverlayOn(SelfCheckReport& report, MainQueue& queue, EngineSession& session, std::size_t i,
+                    const MonitorEntry& entry, OverlayHosting hosting, const std::wstring& stem) {
+  const Monitor& monitor = entry.monitor;
+  const std::string name = overlayCheckName(i, monitor, hosting);
+  std::string error;
+  auto window = OverlayWindow::create(
+      hosting, [](std::uint32_t, std::uint32_t) {}, error);
+  if (!window) {
+    report.fail(name, "창을 만들지 못했습니다 (" + error + ")");
+    return;
+  }
+  // The screen beneath, before the overlay is there.
+  const RECT captured{
+      monitor.x, monitor.y,
+      monitor.x + std::min<LONG>(static_cast<LONG>(monitor.width), static_cast<LONG>(kCaptureWidth * entry.scale)),
+      monitor.y + std::min<LONG>(static_cast<LONG>(monitor.height), static_cast<LONG>(kCaptureHeight * entry.scale))};
+  const std::optional<Capture> beneath = captureScreen(captured);
+  // With the engine, the overlay's transparent view is in the window as in the
+  // program, showing the test page.
+  std::unique_ptr<WebView> view;
+  bool pageDrawn = false;
+  if (session.started) {
+    ViewOptions options;
+    options.overlay = true;
+    options.hosting = hosting;
+    options.startScripts.push_back(selfCheckTestPageScript());
+    options.startScripts.push_back(ipcBootstrapScript(kPostedTransport));
+    WebViewEvents events;
+    events.request = [&](std::uint64_t id, std::string body) {
+      const auto request = parsePageRequest(body);
+      if (request && request->name == kSelfCheckPageReadyCommand) pageDrawn = true;
+      if (view) view->settle(id, true, "null");
+    };
+    events.navigation = [](NavigationKind kind, const std::string& uri) {
+      return kind == NavigationKind::Load && uri == kTestPageUrl;
+    };
+    view = session.engine->createView(window->handle(), options, std::move(events), error);
+    if (!view) {
+      report.fail(name, "투명한 웹 화면을 만들지 못했습니다 (" + error + ")");
+      return;
+    }
+  }
+  window->move(monitor.x, monitor.y);
+  window->resize(monitor.width, monitor.height);
+  window->makeClickThrough();
+  window->show();
+  if (view) {
+    view->setBounds(RECT{0, 0, static_cast<LONG>(monitor.width), static_cast<LONG>(monitor.height)});
+    view->setVisible(true);
+    view->navigate(kTestPageUrl);
+    pumpUntil(
+        queue, [&] { return pageDrawn; }, kTestPageTimeout);
+  }
+  pumpUntil(
+      queue, [] { return false; }, kOverlaySettle);
+  const std::optional<Capture> over = captureScreen(captured);
+  const OverlayFacts facts = inspectOverlay(window->handle(), monitor, hosting);
+  if (auto fault = judgeOverlay(facts, monitor)) {
+    report.fail(name, *fault);
+  } else {
+    report.pass(name);
+  }
+  reportDrawing(report, i, hosting, entry, beneath, over, session.started, pageDrawn, stem);
+  if (view) view->close();
+  view.reset();
+  window.reset();
+  pumpUntil(
+      queue, [] { return false; }, std::chrono::milliseconds(50));
 }
 
 void checkOverlays(SelfCheckReport& report, MainQueue& queue, EngineSession& session,
@@ -330,72 +407,12 @@ void checkOverlays(SelfCheckReport& report, MainQueue& queue, EngineSession& ses
     report.fail("오버레이", "모니터 목록을 얻지 못했습니다");
     return;
   }
+  // Without the engine only the window can be checked, as windowed hosting makes it.
+  const std::vector<OverlayHosting> hostings =
+      session.started ? session.engine->overlayHostings() : overlayHostingsToTry(false, false);
   for (std::size_t i = 0; i < entries->size(); ++i) {
-    const Monitor& monitor = (*entries)[i].monitor;
-    const std::string name = overlayCheckName(i, monitor);
-    std::string error;
-    auto window = OverlayWindow::create([](std::uint32_t, std::uint32_t) {}, error);
-    if (!window) {
-      report.fail(name, "창을 만들지 못했습니다 (" + error + ")");
-      continue;
-    }
-    // The screen beneath, before the overlay is there.
-    const RECT captured{monitor.x, monitor.y,
-                        monitor.x + std::min<LONG>(static_cast<LONG>(monitor.width),
-                                                   static_cast<LONG>(kCaptureWidth * (*entries)[i].scale)),
-                        monitor.y + std::min<LONG>(static_cast<LONG>(monitor.height),
-                                                   static_cast<LONG>(kCaptureHeight * (*entries)[i].scale))};
-    const std::optional<Capture> beneath = captureScreen(captured);
-    // With the engine, the overlay's transparent view is in the window as in the
-    // program, showing the test page.
-    std::unique_ptr<WebView> view;
-    bool pageDrawn = false;
-    if (session.started) {
-      ViewOptions options;
-      options.overlay = true;
-      options.startScripts.push_back(selfCheckTestPageScript());
-      options.startScripts.push_back(ipcBootstrapScript(kPostedTransport));
-      WebViewEvents events;
-      events.request = [&](std::uint64_t id, std::string body) {
-        const auto request = parsePageRequest(body);
-        if (request && request->name == kSelfCheckPageReadyCommand) pageDrawn = true;
-        if (view) view->settle(id, true, "null");
-      };
-      events.navigation = [](NavigationKind kind, const std::string& uri) {
-        return kind == NavigationKind::Load && uri == kTestPageUrl;
-      };
-      view = session.engine->createView(window->handle(), options, std::move(events), error);
-      if (!view) {
-        report.fail(name, "투명한 웹 화면을 만들지 못했습니다 (" + error + ")");
-        continue;
-      }
-    }
-    window->move(monitor.x, monitor.y);
-    window->resize(monitor.width, monitor.height);
-    window->makeClickThrough();
-    window->show();
-    if (view) {
-      view->setBounds(RECT{0, 0, static_cast<LONG>(monitor.width), static_cast<LONG>(monitor.height)});
-      view->setVisible(true);
-      view->navigate(kTestPageUrl);
-      pumpUntil(
-          queue, [&] { return pageDrawn; }, kTestPageTimeout);
-    }
-    pumpUntil(
-        queue, [] { return false; }, kOverlaySettle);
-    const std::optional<Capture> over = captureScreen(captured);
-    const OverlayFacts facts = inspectOverlay(window->handle(), monitor);
-    if (auto fault = judgeOverlay(facts, monitor)) {
-      report.fail(name, *fault);
-    } else {
-      report.pass(name);
-    }
-    reportDrawing(report, i, (*entries)[i], beneath, over, session.started, pageDrawn, stem);
-    if (view) view->close();
-    view.reset();
-    window.reset();
-    pumpUntil(
-        queue, [] { return false; }, std::chrono::milliseconds(50));
+    for (const OverlayHosting hosting : hostings)
+      checkOverlayOn(report, queue, session, i, (*entries)[i], hosting, stem);
   }
 }
 

@@ -8,14 +8,19 @@
 //   {"op": "view", "window": "main"|"overlay"}
 //       {"ok": true, "exists": bool, "url": <last address>, "scripts": [<start scripts>],
 //        "durable": <durable copy script>, "visible": bool, "ran": [<scripts run in the page>],
-//        "icons": {"large": bool, "small": bool, "stock": bool}}
+//        "icons": {"large": bool, "small": bool, "stock": bool}, "hosting": "visual"|"windowed"}
 //       icons: whether the class of the view's window has a large and a small
-//       icon, and whether the large one is the system's stock application icon
+//       icon, and whether the large one is the system's stock application icon;
+//       hosting: how the view was asked to be hosted (the main view: windowed)
 //   {"op": "navigate", "window": "main"|"overlay", "url": <address>, "kind": "load"|"new-window"}
 //       the page goes to the address (or asks for a new window there), as a
 //       link would take it; {"ok": true, "allowed": bool}
 //   {"op": "fail", "window": "main"|"overlay"}
 //       the view's web process fails; answered at once
+//
+// It offers visual and windowed hosting, as a system with DirectComposition
+// does; with QORVANE_TEST_NO_VISUAL_VIEW set, a visual view cannot be made (the
+// program then falls back to a windowed one).
 #ifndef QORVANE_TEST_SEAM
 #error "the stand-in engine belongs to the testable build only"
 #endif
@@ -99,9 +104,16 @@ class StandInView final : public WebView {
   }
   json describe() {
     std::lock_guard lock(mutex_);
-    return {{"ok", true},           {"exists", true},      {"url", url_},         {"scripts", options_.startScripts},
-            {"durable", durable_},  {"visible", visible_}, {"overlay", overlay_}, {"ran", ran_},
-            {"icons", classIcons()}};
+    return {{"ok", true},
+            {"exists", true},
+            {"url", url_},
+            {"scripts", options_.startScripts},
+            {"durable", durable_},
+            {"visible", visible_},
+            {"overlay", overlay_},
+            {"ran", ran_},
+            {"icons", classIcons()},
+            {"hosting", overlayHostingName(options_.hosting)}};
   }
   // Seam side: the view is asked to go to `url`; waits for the program's decision.
   json navigateTo(const PostToMain& post, NavigationKind kind, const std::string& url) {
@@ -164,8 +176,14 @@ class StandInEngine final : public WebEngine {
     }
     return EngineStart::Ok;
   }
+  std::vector<OverlayHosting> overlayHostings() override { return overlayHostingsToTry(true, true); }
   std::unique_ptr<WebView> createView(HWND parent, const ViewOptions& options, WebViewEvents events,
-                                      std::string&) override {
+                                      std::string& error) override {
+    if (options.overlay && options.hosting == OverlayHosting::Visual &&
+        GetEnvironmentVariableW(L"QORVANE_TEST_NO_VISUAL_VIEW", nullptr, 0) > 0) {
+      error = "no composition here";
+      return nullptr;
+    }
     return std::make_unique<StandInView>(*this, parent, options.overlay, options, std::move(events));
   }
   void cancelModalDialogs() override {}

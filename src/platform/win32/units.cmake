@@ -21,4 +21,4 @@ qorvane_warnings(qorvane_win32_units)
 # by their plain names.
 target_include_directories(qorvane_win32_units PUBLIC ${QORVANE_WIN32_UNITS_DIR} ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qorvane_win32_units PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(qorvane_win32_units PUBLIC qorvane_core user32 shell32 advapi32 gdi32)
+target_link_libraries(qorvane_win32_units PUBLIC qorvane_core user32 shell32 advapi32 gdi32 dwmapi)

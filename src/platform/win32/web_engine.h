@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "overlay_hosting.h"
 #include "page_views.h"
 
 namespace qorvane::win32 {
@@ -34,7 +35,9 @@ struct WebViewEvents {
 };
 
 struct ViewOptions {
-  bool overlay = false;         // transparent background, never focused
+  bool overlay = false;  // transparent background, never focused
+  // How an overlay view is hosted; its window was made for it (layered_overlay.h).
+  OverlayHosting hosting = OverlayHosting::Windowed;
   bool developerTools = false;  // developerToolsAllowed of the build
   // Run at document creation, in order (viewStartScripts, whose IPC object posts
   // its requests as the posted bridge writes them).
@@ -73,6 +76,9 @@ class WebEngine {
   // Creates the engine's environment with its user data folder; waits for it,
   // pumping messages. `error` describes a failure.
   virtual EngineStart start(const std::wstring& userDataFolder, std::string& error) = 0;
+  // The hostings an overlay view can have here, best first (overlayHostingsToTry);
+  // valid after a successful start.
+  virtual std::vector<OverlayHosting> overlayHostings() = 0;
   // A view filling `parent`'s client area, loading nothing yet, its start scripts
   // in place; waits for it, pumping messages. nullptr with `error` on failure.
   // After a failure of the engine's browser process a new environment is made

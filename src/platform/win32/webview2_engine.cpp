@@ -14,13 +14,17 @@
 //   event's deferral, never inside it;
 // - after the browser process failed, the view is closed for good and is made
 //   anew (in a new environment);
-// - each event registration is removed with its own token when the view closes.
+// - each event registration is removed with its own token when the view closes;
+// - a view hosted as a visual (the overlay, where the system has DirectComposition)
+//   draws into the visual set as its RootVisualTarget, which is the committed root
+//   of its window's composition target.
 //
 // Built with mingw-w64, which has no WRL: the completion and event handlers are
 // small COM objects of our own, and the interfaces they answer to are declared
 // with their IIDs below. WebView2Loader.dll, shipped beside the program, is
 // loaded at run time.
 #include <WebView2.h>
+#include <dcomp.h>
 #include <objbase.h>
 #include <shlwapi.h>
 #include <shobjidl.h>
@@ -66,6 +70,7 @@ __CRT_UUID_DECL(ICoreWebView2ExecuteScriptCompletedHandler, 0x49511172, 0xcc67, 
                 0xf4, 0xc4, 0xcc)
 __CRT_UUID_DECL(ICoreWebView2ScriptDialogOpeningEventHandler, 0xef381bf9, 0xafa8, 0x4e37, 0x91, 0xc4, 0x8a, 0xc4, 0x85,
                 0x24, 0xbd, 0xfb)
+__CRT_UUID_DECL(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f)
 __CRT_UUID_DECL(ICoreWebView2Controller2, 0xc979903e, 0xd4ca, 0x4228, 0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab)
 __CRT_UUID_DECL(ICoreWebView2_4, 0x20d02d59, 0x6df2, 0x42dc, 0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02)
 __CRT_UUID_DECL(ICoreWebView2DownloadStartingEventHandler, 0xefedc989, 0xc396, 0x41ca, 0x83, 0xf7, 0x07, 0xf8, 0x45,
@@ -74,6 +79,11 @@ __CRT_UUID_DECL(ICoreWebView2Settings3, 0xfdb5ab74, 0xaf33, 0x4854, 0x84, 0xf0, 
 __CRT_UUID_DECL(ICoreWebView2Settings4, 0xcb56846c, 0x4168, 0x4d53, 0xb0, 0x4f, 0x03, 0xb6, 0xd6, 0x79, 0x6f, 0xf2)
 __CRT_UUID_DECL(ICoreWebView2Settings5, 0x183e7052, 0x1d03, 0x43a0, 0xab, 0x99, 0x98, 0xe0, 0x43, 0xb6, 0x6b, 0x39)
 __CRT_UUID_DECL(ICoreWebView2Settings6, 0x11cb3acd, 0x9bc8, 0x43b8, 0x83, 0xbf, 0xf4, 0x07, 0x53, 0x71, 0x4f, 0x87)
+__CRT_UUID_DECL(ICoreWebView2Environment3, 0x80a22ae3, 0xbe7c, 0x4ce2, 0xaf, 0xe1, 0x5a, 0x50, 0x05, 0x6c, 0xde, 0xeb)
+__CRT_UUID_DECL(ICoreWebView2CompositionController, 0x3df9b733, 0xb9ae, 0x4a15, 0x86, 0xb4, 0xeb, 0x9e, 0xe9, 0x82,
+                0x64, 0x69)
+__CRT_UUID_DECL(ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler, 0x02fab84b, 0x1428, 0x4fb7, 0xad,
+                0x45, 0x1b, 0x2e, 0x64, 0x73, 0x61, 0x84)
 __CRT_UUID_DECL(ICoreWebView2Settings8, 0x9e6b0e8f, 0x86ad, 0x4e81, 0x81, 0x47, 0xa9, 0xb5, 0xed, 0xb6, 0x86, 0x50)
 
 namespace qorvane::win32 {
@@ -130,6 +140,7 @@ ComPtr<Interface> handler(std::type_identity_t<std::function<HRESULT(Args...)>> 
 
 using EnvironmentDone = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using ControllerDone = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+using CompositionControllerDone = ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler;
 using ScriptAdded = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 using ScriptRun = ICoreWebView2ExecuteScriptCompletedHandler;
 
@@ -196,6 +207,16 @@ std::string hresultText(HRESULT result) {
 using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 using BrowserVersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+using CreateCompositionDeviceFn = HRESULT(STDAPICALLTYPE*)(IUnknown*, REFIID, void**);
+
+// The composition tree a view hosted as a visual draws into: the window's target
+// and its root visual, kept as long as the view.
+struct Composition {
+  ComPtr<IDCompositionDesktopDevice> device;
+  ComPtr<IDCompositionTarget> target;
+  ComPtr<IDCompositionVisual2> visual;
+  ComPtr<ICoreWebView2CompositionController> controller;
+};
 
 // What the engine and its views share: the loader, the environment (made anew
 // after its browser process failed), the jobs posted to the main thread, and the
@@ -203,6 +224,7 @@ using BrowserVersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
 struct EngineState {
   PostToMain post;
   CreateEnvironmentFn create = nullptr;
+  CreateCompositionDeviceFn createCompositionDevice = nullptr;  // nullptr: no DirectComposition here
   std::wstring userDataFolder;
   ComPtr<ICoreWebView2Environment> environment;
   bool browserGone = false;
@@ -313,10 +335,11 @@ class WebView2View final : public WebView {
  public:
   WebView2View(std::shared_ptr<EngineState> engine, ComPtr<ICoreWebView2Environment> environment,
                ComPtr<ICoreWebView2Controller> controller, ComPtr<ICoreWebView2> view, HWND parent,
-               WebViewEvents events)
+               WebViewEvents events, Composition composition)
       : engine_(std::move(engine)),
         environment_(std::move(environment)),
         controller_(std::move(controller)),
+        composition_(std::move(composition)),
         core_(std::make_shared<ViewCore>()),
         parent_(parent),
         events_(std::move(events)) {
@@ -366,6 +389,9 @@ class WebView2View final : public WebView {
     removals_.clear();
     if (controller_) controller_->Close();
     controller_.Reset();
+    // The window's composition target goes with the view: a view made anew for the
+    // window makes its own.
+    composition_ = Composition{};
     core_->view.Reset();
     core_->durable.clear();
     environment_.Reset();
@@ -392,6 +418,7 @@ class WebView2View final : public WebView {
   std::shared_ptr<EngineState> engine_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
+  Composition composition_;
   std::shared_ptr<ViewCore> core_;
   HWND parent_;
   WebViewEvents events_;
@@ -782,12 +809,25 @@ class WebView2Engine final : public WebEngine {
     }
     CoTaskMemFree(found);
     state_->create = create;
+    // DirectComposition from the system's own folder only, never from beside the
+    // program (a folder a portable copy's user can write to).
+    composition_ = LoadLibraryExW(L"dcomp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    state_->createCompositionDevice =
+        composition_ ? reinterpret_cast<CreateCompositionDeviceFn>(
+                           reinterpret_cast<void*>(GetProcAddress(composition_, "DCompositionCreateDevice2")))
+                     : nullptr;
     state_->userDataFolder = userDataFolder;
     const HRESULT made = makeEnvironment(error);
     if (FAILED(made)) {
       return made == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? EngineStart::RuntimeMissing : EngineStart::Failed;
     }
     return EngineStart::Ok;
+  }
+
+  std::vector<OverlayHosting> overlayHostings() override {
+    ComPtr<ICoreWebView2Environment3> composing;
+    const bool controllerOffered = state_->environment && SUCCEEDED(state_->environment.As(&composing));
+    return overlayHostingsToTry(controllerOffered, state_->createCompositionDevice != nullptr);
   }
 
   std::unique_ptr<WebView> createView(HWND parent, const ViewOptions& options, WebViewEvents events,
@@ -798,20 +838,32 @@ class WebView2Engine final : public WebEngine {
     }
     if ((state_->browserGone || !state_->environment) && FAILED(makeEnvironment(error))) return nullptr;
     const ComPtr<ICoreWebView2Environment> environment = state_->environment;
-    const auto created = awaitCompletion<ControllerDone, ICoreWebView2Controller>(
-        [&](ControllerDone* done) { return environment->CreateCoreWebView2Controller(parent, done); });
-    if (!created || FAILED(created->outcome) || !created->made) {
-      error = "the web view could not be created (" + hresultText(created ? created->outcome : E_ABORT) + ")";
+    Composition composition;
+    ComPtr<ICoreWebView2Controller> controller;
+    if (options.overlay && options.hosting == OverlayHosting::Visual) {
+      if (!composeView(environment, parent, composition, error)) return nullptr;
+      composition.controller.As(&controller);
+    } else {
+      const auto created = awaitCompletion<ControllerDone, ICoreWebView2Controller>(
+          [&](ControllerDone* done) { return environment->CreateCoreWebView2Controller(parent, done); });
+      if (!created || FAILED(created->outcome) || !created->made) {
+        error = "the web view could not be created (" + hresultText(created ? created->outcome : E_ABORT) + ")";
+        return nullptr;
+      }
+      controller = created->made;
+    }
+    if (!controller) {
+      error = "the web view has no controller";
       return nullptr;
     }
-    const ComPtr<ICoreWebView2Controller> controller = created->made;
     ComPtr<ICoreWebView2> view;
     if (FAILED(controller->get_CoreWebView2(&view)) || !view) {
       controller->Close();
       error = "the web view has no page";
       return nullptr;
     }
-    auto made = std::make_unique<WebView2View>(state_, environment, controller, view, parent, std::move(events));
+    auto made = std::make_unique<WebView2View>(state_, environment, controller, view, parent, std::move(events),
+                                               std::move(composition));
     if (!made->configure(options, error)) return nullptr;  // closed by its destructor
     RECT bounds{};
     GetClientRect(parent, &bounds);
@@ -844,8 +896,55 @@ class WebView2Engine final : public WebEngine {
     return S_OK;
   }
 
+  // The composition tree of a view hosted as a visual in `parent`, and its
+  // composition controller drawing into it; false with `error` when either cannot
+  // be made (the caller then hosts the view in its own child window).
+  bool composeView(const ComPtr<ICoreWebView2Environment>& environment, HWND parent, Composition& out,
+                   std::string& error) {
+    if (!state_->createCompositionDevice) {
+      error = "there is no DirectComposition here";
+      return false;
+    }
+    ComPtr<ICoreWebView2Environment3> composing;
+    if (FAILED(environment.As(&composing))) {
+      error = "the web engine cannot host a view as a visual";
+      return false;
+    }
+    Composition made;
+    HRESULT step = state_->createCompositionDevice(nullptr, __uuidof(IDCompositionDesktopDevice),
+                                                   reinterpret_cast<void**>(made.device.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(step) && made.device) step = made.device->CreateTargetForHwnd(parent, TRUE, &made.target);
+    if (SUCCEEDED(step) && made.target) step = made.device->CreateVisual(&made.visual);
+    if (SUCCEEDED(step) && made.visual) step = made.target->SetRoot(made.visual.Get());
+    if (FAILED(step) || !made.device || !made.target || !made.visual) {
+      error = "the overlay's composition tree could not be made (" + hresultText(FAILED(step) ? step : E_FAIL) + ")";
+      return false;
+    }
+    const auto created = awaitCompletion<CompositionControllerDone, ICoreWebView2CompositionController>(
+        [&](CompositionControllerDone* done) {
+          return composing->CreateCoreWebView2CompositionController(parent, done);
+        });
+    if (!created || FAILED(created->outcome) || !created->made) {
+      error =
+          "the web view could not be created as a visual (" + hresultText(created ? created->outcome : E_ABORT) + ")";
+      return false;
+    }
+    made.controller = created->made;
+    step = made.controller->put_RootVisualTarget(made.visual.Get());
+    if (SUCCEEDED(step)) step = made.device->Commit();
+    if (FAILED(step)) {
+      ComPtr<ICoreWebView2Controller> controller;
+      if (SUCCEEDED(made.controller.As(&controller))) controller->Close();
+      error = "the web view could not be shown as a visual (" + hresultText(step) + ")";
+      return false;
+    }
+    out = std::move(made);
+    return true;
+  }
+
   std::shared_ptr<EngineState> state_;
   HMODULE loader_ = nullptr;
+  HMODULE composition_ = nullptr;
 };
 
 }  // namespace

@@ -266,6 +266,7 @@ void Win32Platform::reloadView(bool overlay) {
 ViewOptions Win32Platform::viewOptions(bool overlay) const {
   ViewOptions options;
   options.overlay = overlay;
+  if (overlay && overlay_) options.hosting = overlay_->hosting();
   options.developerTools = developerToolsAllowed(build_);
   options.startScripts = viewStartScripts(overlay ? PageView::Overlay : PageView::Main, kPostedTransport).fixed;
   return options;
@@ -448,20 +449,22 @@ std::optional<Monitor> Win32Platform::primaryMonitor() {
 
 bool Win32Platform::overlayExists() { return overlay_ != nullptr; }
 
+// The window is made for the best hosting the engine offers; when its view cannot
+// be made, the window goes and the next hosting is tried.
 bool Win32Platform::createOverlay() {
   if (overlay_) return true;
-  std::string error;
-  overlay_ = OverlayWindow::create(
-      [this](std::uint32_t width, std::uint32_t height) {
-        if (overlayView_) overlayView_->setBounds(RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
-      },
-      error);
-  if (!overlay_) return false;
-  if (!createOverlayView(error)) {
+  for (const OverlayHosting hosting : engine_->overlayHostings()) {
+    std::string error;
+    overlay_ = OverlayWindow::create(
+        hosting,
+        [this](std::uint32_t width, std::uint32_t height) {
+          if (overlayView_) overlayView_->setBounds(RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
+        },
+        error);
+    if (overlay_ && createOverlayView(error)) return true;
     overlay_.reset();
-    return false;
   }
-  return true;
+  return false;
 }
 
 void Win32Platform::moveOverlay(std::int32_t x, std::int32_t y) {

@@ -214,28 +214,51 @@ TEST_F(TestableProgram, DurableCopySurvivesAHardKillAndTheNewestSaveWinsAtTheNex
   EXPECT_EQ(script.find(json(stale).dump()), std::string::npos) << script;
 }
 
-TEST_F(TestableProgram, OverlayWindowHasItsStylesAndItsPageIsRefused) {
-  Program program(exe, folder.path(), pipe);
-  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
-  ASSERT_TRUE(waitView("main"));
-  const json answer = pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}});
-  ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
-  HWND overlay = program.waitWindow(L"QorvaneOverlay");
-  ASSERT_NE(overlay, nullptr);
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(overlay, GWL_EXSTYLE));
-  for (DWORD flag :
-       {static_cast<DWORD>(WS_EX_LAYERED), static_cast<DWORD>(WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_TOPMOST),
-        static_cast<DWORD>(WS_EX_NOACTIVATE), static_cast<DWORD>(WS_EX_TOOLWINDOW)}) {
-    EXPECT_EQ(style & flag, flag) << std::hex << "extended style 0x" << style << " lacks 0x" << flag;
+// The overlay's window is made for the best hosting the engine offers (visual,
+// where there is DirectComposition); when a visual view cannot be made, the
+// window is made anew for windowed hosting. Either way it is layered with a
+// constant alpha and no colour key, and click-through.
+TEST_F(TestableProgram, OverlayWindowIsMadeForItsHostingAndItsPageIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> environment;
+    const char* hosting;
+    bool noRedirectionBitmap;
+  };
+  for (const Case& c : {Case{"composition offered", {}, "visual", true},
+                        Case{"no visual view", {L"QORVANE_TEST_NO_VISUAL_VIEW=1"}, "windowed", false}}) {
+    SCOPED_TRACE(c.what);
+    Program program(exe, folder.path(), pipe, L"", RunExtras{c.environment});
+    ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+    ASSERT_TRUE(waitView("main"));
+    const json answer = pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}});
+    ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
+    HWND overlay = program.waitWindow(L"QorvaneOverlay");
+    ASSERT_NE(overlay, nullptr);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(overlay, GWL_EXSTYLE));
+    for (DWORD flag :
+         {static_cast<DWORD>(WS_EX_LAYERED), static_cast<DWORD>(WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_TOPMOST),
+          static_cast<DWORD>(WS_EX_NOACTIVATE), static_cast<DWORD>(WS_EX_TOOLWINDOW)}) {
+      EXPECT_EQ(style & flag, flag) << std::hex << "extended style 0x" << style << " lacks 0x" << flag;
+    }
+    EXPECT_EQ((style & WS_EX_NOREDIRECTIONBITMAP) != 0, c.noRedirectionBitmap) << std::hex << style;
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(overlay, &key, &alpha, &flags));
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA)) << "a colour key never reaches the web view's content";
+    EXPECT_EQ(alpha, 255);
+
+    const json view = seam(pipe, {{"op", "view"}, {"window", "overlay"}});
+    ASSERT_TRUE(view.value("exists", false)) << view.dump();
+    EXPECT_EQ(view.value("hosting", ""), c.hosting);
+    // The overlay switch first, then the IPC object (on the overlay page it refuses every command).
+    EXPECT_EQ(view["scripts"], json(viewStartScripts(PageView::Overlay, kPostedTransport).fixed));
+    EXPECT_EQ(view["scripts"][0], std::string(kOverlayScript));
+    // The overlay page may not call the program.
+    const json refused = pageRequest(pipe, "overlay", "get_displays", json::object());
+    EXPECT_EQ(refused.value("settled", true), false) << refused.dump();
   }
-  const json view = seam(pipe, {{"op", "view"}, {"window", "overlay"}});
-  ASSERT_TRUE(view.value("exists", false)) << view.dump();
-  // The overlay switch first, then the IPC object (on the overlay page it refuses every command).
-  EXPECT_EQ(view["scripts"], json(viewStartScripts(PageView::Overlay, kPostedTransport).fixed));
-  EXPECT_EQ(view["scripts"][0], std::string(kOverlayScript));
-  // The overlay page may not call the program.
-  const json refused = pageRequest(pipe, "overlay", "get_displays", json::object());
-  EXPECT_EQ(refused.value("settled", true), false) << refused.dump();
 }
 
 // The engine asks the program before every navigation: only the program's own
