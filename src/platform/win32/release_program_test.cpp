@@ -73,10 +73,12 @@ class ReleaseWithStandIn : public ::testing::Test {
     removeTree(data);
   }
 
-  void start(const std::wstring& args = L"") {
-    program = std::make_unique<Program>(
-        programFolder + L"\\Qorvane.exe", folder.path(), L"", args,
-        RunExtras{{L"QORVANE_STAND_IN_PIPE=" + pipe, L"QORVANE_STAND_IN_REPORT=" + reportFile}});
+  // `environment`: "NAME=value" lines of the program's besides the stand-in's.
+  void start(const std::wstring& args = L"", std::vector<std::wstring> environment = {}) {
+    environment.push_back(L"QORVANE_STAND_IN_PIPE=" + pipe);
+    environment.push_back(L"QORVANE_STAND_IN_REPORT=" + reportFile);
+    program = std::make_unique<Program>(programFolder + L"\\Qorvane.exe", folder.path(), L"", args,
+                                        RunExtras{std::move(environment)});
     ASSERT_TRUE(program->started());
     mainWindow = program->waitWindow(L"QorvaneMainWindow");
     ASSERT_NE(mainWindow, nullptr) << "no main window";
@@ -442,6 +444,188 @@ TEST_F(ReleaseWithStandIn, ThePageGetsTheFocusWithTheWindowAndHearsItsMoves) {
   });
   EXPECT_TRUE(moved) << "the page was not told of the move";
 }
+
+// The prefix's System32 dcomp.dll: Wine's own, or, while a test holds one of
+// these, the stand-in's. A program started with WINEDLLOVERRIDES naming dcomp
+// native loads the file there (the program asks for System32's only); every
+// other keeps loading Wine's built-in one, whatever file lies there. Wine's own
+// file is put back at the end, or by the next test after an interrupted one.
+class SystemComposition {
+ public:
+  SystemComposition() { restore(); }
+  ~SystemComposition() { restore(); }
+  SystemComposition(const SystemComposition&) = delete;
+  SystemComposition& operator=(const SystemComposition&) = delete;
+
+  bool placeStandIn() {
+    if (GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !MoveFileExW(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return false;
+    }
+    placed_ = CopyFileW(windowsPath(QORVANE_DCOMP_STAND_IN_DLL).c_str(), path_.c_str(), FALSE) != FALSE;
+    return placed_;
+  }
+  // The environment line that makes a program load it.
+  static std::wstring overrideLine() {
+    wchar_t value[1024];
+    const DWORD n = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", value, 1024);
+    const std::wstring own = n > 0 && n < 1024 ? std::wstring(value, n) + L";" : L"";
+    return L"WINEDLLOVERRIDES=" + own + L"dcomp=n";
+  }
+
+ private:
+  static std::wstring systemFolder() {
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, n < MAX_PATH ? n : 0);
+  }
+  void restore() {
+    const bool aside = GetFileAttributesW(aside_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (aside || placed_) DeleteFileW(path_.c_str());
+    if (aside) MoveFileExW(aside_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    placed_ = false;
+  }
+
+  std::wstring path_ = systemFolder() + L"\\dcomp.dll";
+  std::wstring aside_ = path_ + L".wine-own";
+  bool placed_ = false;
+};
+
+// How the overlay must be hosted with one dcomp.dll or the other.
+struct OverlayHostingCase {
+  bool standIn;              // the stand-in's DirectComposition in place of Wine's own
+  const char* hosting;       // the view's hosting
+  bool noRedirectionBitmap;  // WS_EX_NOREDIRECTIONBITMAP on its window
+};
+
+class ReleaseOverlayHosting : public ReleaseWithStandIn {
+ protected:
+  // The overlay's view (hosting, what it is shown through, background) and its
+  // window (extended style, layered attributes).
+  void expectOverlay(const json& view, HWND window, const OverlayHostingCase& c, const json& state) {
+    EXPECT_EQ(view["hosting"], c.hosting) << view.dump();
+    EXPECT_EQ(view["shown"], true) << "the overlay shows nothing: " << view["shownThrough"].dump();
+    EXPECT_EQ(view["background"], json::array({0, 0, 0, 0}));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    constexpr DWORD kAlways = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+    EXPECT_EQ(exStyle & kAlways, kAlways) << std::hex << exStyle;
+    EXPECT_EQ((exStyle & WS_EX_NOREDIRECTIONBITMAP) != 0, c.noRedirectionBitmap) << std::hex << exStyle;
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(window, &key, &alpha, &flags));
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA)) << "a colour key, or no constant alpha";
+    EXPECT_EQ(alpha, 255);
+    if (!c.standIn) {
+      EXPECT_EQ(state["composition"], nullptr) << "not Wine's own dcomp.dll";
+      return;
+    }
+    // The root committed on the overlay window is the view's root visual target,
+    // with the window's style then already what it is now; the window has that
+    // one target.
+    const json& through = view["shownThrough"];
+    ASSERT_TRUE(through.is_object()) << "shown through nothing; its root visual target: "
+                                     << view["rootVisualTarget"].dump();
+    EXPECT_EQ(through["visual"], view["rootVisualTarget"]["visual"]);
+    EXPECT_EQ(static_cast<DWORD>(through["exStyleAtCommit"].get<LONG_PTR>()) & (kAlways | WS_EX_NOREDIRECTIONBITMAP),
+              kAlways | WS_EX_NOREDIRECTIONBITMAP);
+    const std::string key_ = std::to_string(reinterpret_cast<std::uintptr_t>(window));
+    EXPECT_EQ(state["composition"]["windows"][key_], json::array({through["target"]}))
+        << state["composition"]["windows"].dump();
+  }
+
+  // The newest open view whose window is an overlay's, once its page loaded.
+  std::pair<bool, json> overlayViewOtherThan(int old, std::chrono::milliseconds limit) {
+    return stand_in::waitUntil(
+        pipe,
+        [&](const json& s) {
+          for (const auto& v : s["views"]) {
+            const HWND parent = reinterpret_cast<HWND>(v["parent"].get<std::uintptr_t>());
+            if (v["id"] != old && !v["closed"].get<bool>() && classOf(parent) == L"QorvaneOverlay" &&
+                v["document"].is_object() && v["document"].value("completed", false) &&
+                v["document"].value("url", "") == std::string(kWindowsStartUrl)) {
+              return true;
+            }
+          }
+          return false;
+        },
+        limit);
+  }
+  json overlayView(const json& state, int old) {
+    json found;
+    for (const auto& v : state["views"]) {
+      const HWND parent = reinterpret_cast<HWND>(v["parent"].get<std::uintptr_t>());
+      if (v["id"] != old && !v["closed"].get<bool>() && classOf(parent) == L"QorvaneOverlay") found = v;
+    }
+    return found;
+  }
+
+  // Turns the overlay on, checks it, makes the browser process fail, checks the
+  // overlay made anew, ends the program and reads both stand-ins' reports.
+  void run(const OverlayHostingCase& c) {
+    SystemComposition system;
+    std::vector<std::wstring> environment;
+    if (c.standIn) {
+      ASSERT_TRUE(system.placeStandIn()) << "the stand-in could not be put in System32";
+      environment.push_back(SystemComposition::overrideLine());
+    }
+    start(L"", environment);
+    const int mainId = loadedView(mainWindow)["id"];
+    postRequest(mainId, kNonceA, 1, "set_overlay_enabled", {{"enabled", true}});
+    ASSERT_NE(program->waitWindow(L"QorvaneOverlay"), nullptr) << "no overlay window";
+    const auto [loaded, first] = overlayViewOtherThan(0, std::chrono::seconds(20));
+    ASSERT_TRUE(loaded) << "the overlay's page did not load: " << first.dump();
+    const json overlay = overlayView(first, 0);
+    const HWND window = reinterpret_cast<HWND>(overlay["parent"].get<std::uintptr_t>());
+    {
+      SCOPED_TRACE("the overlay turned on");
+      expectOverlay(overlay, window, c, first);
+    }
+
+    op({{"op", "fail"}, {"view", mainId}, {"kind", "browser-process-exited"}});
+    const auto [back, after] = overlayViewOtherThan(overlay["id"], std::chrono::seconds(60));
+    ASSERT_TRUE(back) << "no new overlay view after the browser process failed: " << after.dump();
+    const json again = overlayView(after, overlay["id"]);
+    {
+      SCOPED_TRACE("the overlay made anew after the browser process failed");
+      expectOverlay(again, reinterpret_cast<HWND>(again["parent"].get<std::uintptr_t>()), c, after);
+    }
+
+    const auto [mainBack, withMain] = stand_in::waitUntil(pipe, [&](const json& s) {
+      const auto v = stand_in::viewWithParent(s, mainWindow);
+      return v && (*v)["id"] != mainId && !(*v)["closed"].get<bool>() && (*v)["document"].is_object() &&
+             (*v)["document"].value("completed", false);
+    });
+    ASSERT_TRUE(mainBack) << "no new main view: " << withMain.dump();
+    const json report = quitAndReport((*stand_in::viewWithParent(withMain, mainWindow))["id"]);
+    EXPECT_EQ(report["violations"], json::array()) << report["violations"].dump();
+    EXPECT_EQ(report["leaks"], json::array()) << report["leaks"].dump();
+    EXPECT_EQ(report["openControllers"], json::array()) << report["openControllers"].dump();
+    EXPECT_EQ(report["unimplemented"], json::array()) << report["unimplemented"].dump();
+    if (!c.standIn) {
+      EXPECT_EQ(report["composition"], nullptr);
+      return;
+    }
+    const json& composition = report["composition"];
+    ASSERT_TRUE(composition.is_object()) << "the stand-in's dcomp.dll was not loaded";
+    EXPECT_EQ(composition["referenced"], json::array()) << "left at the end: " << composition["referenced"].dump();
+    EXPECT_EQ(composition["windows"], json::object()) << "a window still composed";
+    EXPECT_EQ(composition["violations"], json::array()) << composition["violations"].dump();
+    EXPECT_EQ(composition["unimplemented"], json::array()) << composition["unimplemented"].dump();
+    EXPECT_EQ(composition["targets"].size(), 2u) << "one target for each overlay view";
+  }
+};
+
+// Where the system has DirectComposition (the stand-in's here) the overlay's
+// view is a visual committed as its window's root; the window has no
+// redirection bitmap.
+TEST_F(ReleaseOverlayHosting, WithDirectCompositionTheOverlayIsHostedAsACommittedVisual) {
+  run({true, "visual", true});
+}
+
+// Wine's own dcomp.dll makes no device: the overlay falls back to windowed
+// hosting, in a window made for it.
+TEST_F(ReleaseOverlayHosting, WithoutDirectCompositionTheOverlayIsHostedWindowed) { run({false, "windowed", false}); }
 
 // At its end the program has closed every view, removed every registration it
 // made, and kept or over-released no object of the engine.
