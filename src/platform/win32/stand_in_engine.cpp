@@ -15,18 +15,22 @@
 //   {"op": "navigate", "window": "main"|"overlay", "url": <address>, "kind": "load"|"new-window"}
 //       the page goes to the address (or asks for a new window there), as a
 //       link would take it; {"ok": true, "allowed": bool}
-//   {"op": "fail", "window": "main"|"overlay"}
-//       the view's web process fails; answered at once
+//   {"op": "fail", "window": "main"|"overlay", "process": "renderer"|"browser"}
+//       the view's web process (renderer, the default) fails, or the engine's
+//       browser process does, which closes the view for good; answered at once
+//   {"op": "refuse-visual"}
+//       from now on a visual view cannot be made
 //
 // It offers visual and windowed hosting, as a system with DirectComposition
-// does; with QORVANE_TEST_NO_VISUAL_VIEW set, a visual view cannot be made (the
-// program then falls back to a windowed one).
+// does; with QORVANE_TEST_NO_VISUAL_VIEW set (or after "refuse-visual"), a
+// visual view cannot be made (the program then falls back to a windowed one).
 #ifndef QORVANE_TEST_SEAM
 #error "the stand-in engine belongs to the testable build only"
 #endif
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -78,7 +82,7 @@ class StandInView final : public WebView {
   }
   void focus() override {}
   void parentMoved() override {}
-  bool closed() const override { return false; }
+  bool closed() const override { return closed_; }
   void reload() override {}
   void close() override {}
 
@@ -132,10 +136,13 @@ class StandInView final : public WebView {
     if (allow && kind == NavigationKind::Load) navigate(url);
     return {{"ok", true}, {"allowed", allow}};
   }
-  void fail(const PostToMain& post) {
+  void fail(const PostToMain& post, bool browser) {
     WebViewEvents* events = &events_;
-    post([events] {
-      if (events->processFailed) events->processFailed(ProcessFailure::RendererGone);
+    bool* closed = &closed_;
+    post([events, closed, browser] {
+      if (browser) *closed = true;  // on the main thread, where the program asks
+      if (events->processFailed)
+        events->processFailed(browser ? ProcessFailure::BrowserGone : ProcessFailure::RendererGone);
     });
   }
 
@@ -161,6 +168,7 @@ class StandInView final : public WebView {
   std::string durable_;
   std::vector<std::string> ran_;
   bool visible_ = true;
+  bool closed_ = false;
 };
 
 class StandInEngine final : public WebEngine {
@@ -180,7 +188,7 @@ class StandInEngine final : public WebEngine {
   std::unique_ptr<WebView> createView(HWND parent, const ViewOptions& options, WebViewEvents events,
                                       std::string& error) override {
     if (options.overlay && options.hosting == OverlayHosting::Visual &&
-        GetEnvironmentVariableW(L"QORVANE_TEST_NO_VISUAL_VIEW", nullptr, 0) > 0) {
+        (refuseVisual_ || GetEnvironmentVariableW(L"QORVANE_TEST_NO_VISUAL_VIEW", nullptr, 0) > 0)) {
       error = "no composition here";
       return nullptr;
     }
@@ -204,6 +212,10 @@ class StandInEngine final : public WebEngine {
     const bool overlay = request.value("window", "main") == "overlay";
     // The views are looked up under the lock; a page request waits for its answer
     // without it (the tests never close a window while one is pending).
+    if (op == "refuse-visual") {
+      refuseVisual_ = true;
+      return {{"ok", true}};
+    }
     std::unique_lock lock(mutex_);
     StandInView* view = overlay ? overlay_ : main_;
     if (op == "view") return view ? view->describe() : json{{"ok", true}, {"exists", false}};
@@ -219,7 +231,7 @@ class StandInEngine final : public WebEngine {
       return view->navigateTo(post_, kind, request.value("url", ""));
     }
     if (op == "fail") {
-      view->fail(post_);
+      view->fail(post_, request.value("process", "renderer") == "browser");
       return {{"ok", true}};
     }
     return {{"ok", false}, {"error", "unknown op"}};
@@ -269,6 +281,7 @@ class StandInEngine final : public WebEngine {
   std::mutex mutex_;
   StandInView* main_ = nullptr;
   StandInView* overlay_ = nullptr;
+  std::atomic<bool> refuseVisual_{false};
 };
 
 StandInView::StandInView(StandInEngine& engine, HWND parent, bool overlay, ViewOptions options, WebViewEvents events)

@@ -254,7 +254,7 @@ void Win32Platform::reloadView(bool overlay) {
     view.reset();
     std::string error;
     if (overlay) {
-      if (overlay_) createOverlayView(error);
+      if (overlay_ && !createOverlayView(error)) remakeOverlay();
     } else if (mainWindow_) {
       createMainView(error);
     }
@@ -465,6 +465,24 @@ bool Win32Platform::createOverlay() {
     overlay_.reset();
   }
   return false;
+}
+
+// The overlay's view could not be made again in its window (after the engine's
+// browser process failed): the window goes, and a new one is made as at its
+// creation, in the hosting that works now, at the same place and shown as it was.
+void Win32Platform::remakeOverlay() {
+  RECT place{};
+  const bool shown = overlay_->visible();
+  const bool placed = GetWindowRect(overlay_->handle(), &place) != FALSE;
+  overlay_.reset();
+  if (!createOverlay()) return;
+  if (placed) {
+    overlay_->move(place.left, place.top);
+    overlay_->resize(static_cast<std::uint32_t>(place.right - place.left),
+                     static_cast<std::uint32_t>(place.bottom - place.top));
+  }
+  overlay_->makeClickThrough();
+  if (shown) showOverlay();
 }
 
 void Win32Platform::moveOverlay(std::int32_t x, std::int32_t y) {

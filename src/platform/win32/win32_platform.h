@@ -115,6 +115,7 @@ class Win32Platform final : public Platform {
   void runQueued();
   void onViewFailed(bool overlay, ProcessFailure failure);
   void reloadView(bool overlay);
+  void remakeOverlay();
   ViewOptions viewOptions(bool overlay) const;
   bool createMainView(std::string& error);
   bool createOverlayView(std::string& error);

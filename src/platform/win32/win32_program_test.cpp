@@ -261,6 +261,41 @@ TEST_F(TestableProgram, OverlayWindowIsMadeForItsHostingAndItsPageIsRefused) {
   }
 }
 
+// After the engine's browser process failed, the overlay's view is made anew in
+// its window; when its hosting cannot be had any more, the window is made anew
+// for the one that works, at the same place and shown as it was.
+TEST_F(TestableProgram, AnOverlayThatCannotBeHostedAsBeforeAfterABrowserFailureComesBackInTheFallback) {
+  Program program(exe, folder.path(), pipe);
+  ASSERT_NE(program.waitWindow(L"QorvaneMainWindow"), nullptr);
+  ASSERT_TRUE(waitView("main"));
+  const json answer = pageRequest(pipe, "main", "set_overlay_enabled", {{"enabled", true}});
+  ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
+  HWND before = program.waitWindow(L"QorvaneOverlay");
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(waitFor([&] { return IsWindowVisible(before) != FALSE; }));
+  RECT place{};
+  ASSERT_TRUE(GetWindowRect(before, &place));
+  EXPECT_EQ(seam(pipe, {{"op", "view"}, {"window", "overlay"}}).value("hosting", ""), "visual");
+
+  ASSERT_TRUE(seam(pipe, {{"op", "refuse-visual"}}).value("ok", false));
+  ASSERT_TRUE(seam(pipe, {{"op", "fail"}, {"window", "overlay"}, {"process", "browser"}}).value("ok", false));
+  HWND after = nullptr;
+  const bool back = waitFor([&] {
+    after = findWindow(program.id(), L"QorvaneOverlay");
+    return after && after != before && IsWindowVisible(after) &&
+           seam(pipe, {{"op", "view"}, {"window", "overlay"}}).value("hosting", "") == "windowed";
+  });
+  ASSERT_TRUE(back) << "the overlay did not come back hosted windowed: "
+                    << seam(pipe, {{"op", "view"}, {"window", "overlay"}}).dump();
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(after, GWL_EXSTYLE));
+  EXPECT_EQ(style & WS_EX_NOREDIRECTIONBITMAP, 0u) << std::hex << style;
+  EXPECT_EQ(style & (WS_EX_LAYERED | WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_LAYERED | WS_EX_TRANSPARENT));
+  RECT now{};
+  ASSERT_TRUE(GetWindowRect(after, &now));
+  EXPECT_EQ(std::vector<LONG>({now.left, now.top, now.right, now.bottom}),
+            std::vector<LONG>({place.left, place.top, place.right, place.bottom}));
+}
+
 // The engine asks the program before every navigation: only the program's own
 // origin (and its blob: downloads) is followed, a new window never opens a page
 // elsewhere, and a load of the main page gets the newest durable copy.
