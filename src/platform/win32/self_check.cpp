@@ -264,6 +264,11 @@ void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& sess
       view->settle(id, false, "self-check");  // the page's own commands change nothing here
     }
   };
+  // The page is the program's own, followed as the program follows it (a view
+  // that is told nothing refuses every navigation, its first one too).
+  events.navigation = [](NavigationKind kind, const std::string& uri) {
+    return decideNavigation(kWindowsOrigin, uri, kind, PageView::Main).allow;
+  };
   ViewOptions options;
   options.startScripts.push_back(selfCheckPageScript());
   options.startScripts.push_back(ipcBootstrapScript(kPostedTransport));
