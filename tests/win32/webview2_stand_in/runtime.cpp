@@ -20,6 +20,10 @@
 
 namespace qorvane::stand_in {
 
+// The runtime's version: what the loader finds installed and what a started
+// environment tells (the same text, as WebView2's own two answers are).
+constexpr char kBrowserVersion[] = "131.0.2903.40";
+
 // ---------------------------------------------------------------------------
 // Text.
 
@@ -1365,7 +1369,7 @@ class Environment final : public ICoreWebView2Environment5Stubs<Tracked> {
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override {
     STAND_IN_ENTER("ICoreWebView2Environment::get_BrowserVersionString");
-    return giveString("131.0.2903.40", out);
+    return giveString(kBrowserVersion, out);
   }
   STAND_IN_EVENT(ICoreWebView2Environment, NewBrowserVersionAvailable,
                  ICoreWebView2NewBrowserVersionAvailableEventHandler)
@@ -2716,7 +2720,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE
   if (!version) return E_POINTER;
   *version = nullptr;
   if (globals().runtimeAbsent) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  return giveString("131.0.2903.40", version);
+  return giveString(kBrowserVersion, version);
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE CompareBrowserVersions(PCWSTR version1, PCWSTR version2, int* result) {
