@@ -359,7 +359,7 @@ std::string drawingCheckName(std::size_t index, std::string_view part) {
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+constexpr std::uint64_t kMegabyte = std::uint64_t{1024} * 1024;
 
 }  // namespace
 
