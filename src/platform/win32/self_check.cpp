@@ -45,8 +45,7 @@ constexpr char kMemoryOpenCheck[] = "프로그램 메모리 (창이 열려 있�
 constexpr char kMemoryTrayCheck[] = "프로그램 메모리 (트레이에 있을 때)";
 constexpr auto kPageTimeout = std::chrono::seconds(20);
 // How long the page's window stays hidden, its view invisible, before the
-// memory is read again: the engine trims an invisible view's memory after a
-// moment, not at once.
+// memory is read again: a while in the tray, not the moment it went there.
 constexpr auto kHiddenWait = std::chrono::seconds(3);
 constexpr auto kClickTimeout = std::chrono::seconds(2);
 constexpr auto kOverlaySettle = std::chrono::milliseconds(300);
