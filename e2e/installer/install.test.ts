@@ -1,6 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
+import { inflateSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { COPY_FILE, durableCopy } from '../support/documents';
 import { ROOT, shortcutTarget, sleep, Wine } from './wine';
@@ -31,6 +32,51 @@ const DOCUMENT = JSON.stringify({
 const SEAM_PIPE = `qorvane-installer-test-${process.pid}`;
 const DATA_DIR_NAME = constant('app_info.h', 'kDataDirName');
 const RUN_VALUE = constant('autostart.h', 'kRunValueName');
+
+/**
+ * A PNG image of 8-bit RGB pixels, decoded: its signature, its IHDR, its IDAT
+ * stream inflated and each row's filter undone (throws on anything else).
+ */
+function decodePng(bytes: Buffer): { width: number; height: number; rgb: (x: number, y: number) => number[] } {
+  expect(bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))).toBe(true);
+  let width = 0;
+  let height = 0;
+  const data: Buffer[] = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.subarray(at + 4, at + 8).toString('latin1');
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (at === 8) {
+      expect(type).toBe('IHDR');
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      // Depth 8, colour type 2 (RGB), deflate, adaptive filters, no interlace.
+      expect([...body.subarray(8, 13)]).toEqual([8, 2, 0, 0, 0]);
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const filtered = inflateSync(Buffer.concat(data));
+  const stride = width * 3;
+  expect(filtered.length).toBe(height * (stride + 1));
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = filtered[y * (stride + 1)];
+    for (let i = 0; i < stride; i++) {
+      const raw = filtered[y * (stride + 1) + 1 + i];
+      const a = i >= 3 ? pixels[y * stride + i - 3] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const c = i >= 3 && y > 0 ? pixels[(y - 1) * stride + i - 3] : 0;
+      const p = a + b - c;
+      const paeth =
+        Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      if (predicted === undefined) throw new Error(`row ${y}: unknown filter ${filter}`);
+      pixels[y * stride + i] = (raw + predicted) & 0xff;
+    }
+  }
+  return { width, height, rgb: (x, y) => [...pixels.subarray(y * stride + x * 3, y * stride + x * 3 + 3)] };
+}
 
 /** Every file below `dir` with its bytes, by path relative to `dir`. */
 function snapshot(dir: string): Map<string, Buffer> {
@@ -221,7 +267,7 @@ describe
       expect(await started.exited).toBe(101);
     });
 
-    it('the self-check passes the overlay and the durable copy, names the missing runtime and saves its screenshots', async () => {
+    it('the self-check passes the overlay and the durable copy, names the missing runtime and saves its screenshots as PNG', async () => {
       const before = snapshot(data);
       const run = await wine.run(join(programs, 'Qorvane.exe'), ['--self-check']);
       expect(run.code).toBe(1); // not every check passed: there is no WebView2 Runtime here
@@ -230,14 +276,20 @@ describe
       const report = wine.unixPath(where![1]);
       const temp = join(report, '..');
       const stem = report.slice(temp.length + 1, -'.txt'.length);
-      const shots = ['beneath', 'over'].map((when) => join(temp, `${stem}-monitor1-windowed-${when}.bmp`));
+      const shots = ['beneath', 'over'].map((when) => join(temp, `${stem}-monitor1-windowed-${when}.png`));
       try {
         const [lines, guide] = readFileSync(report, 'utf8').trimEnd().split('\n\n');
         const notShown = '이 PC에는 웹 화면이 없어 시험 페이지를 그리지 못했습니다';
         expect(lines.split('\n')).toEqual([
           expect.stringMatching(/^실패 웹 화면 \(비공개 출처\): WebView2 런타임이 설치되어 있지 않습니다/),
+          // Figures that need the web view are not there: never a pass.
+          '보이지 않음 웹 화면 버전: 버전을 읽지 못했습니다 (WebView2 런타임이 설치되어 있지 않습니다)',
           '실패 브리지 명령 get_displays: 웹 화면 없이는 시도할 수 없습니다',
-          // Without the engine only the window can be checked, as windowed hosting makes it.
+          '보이지 않음 프로그램 메모리 (창이 열려 있을 때): 웹 화면 없이는 잴 수 없습니다',
+          '보이지 않음 프로그램 메모리 (트레이에 있을 때): 웹 화면 없이는 잴 수 없습니다',
+          // Without the engine only the window can be checked, as windowed hosting
+          // makes it: its styles, and a real click at the clear area's place that
+          // reached the self-check's window beneath.
           '통과 오버레이 (모니터 1, 1280×800, 창 호스팅)',
           // The drawing cannot be seen without the web view: never a pass.
           `보이지 않음 오버레이 그림 (모니터 1, 창 호스팅, 불투명 블록): ${notShown}`,
@@ -246,17 +298,28 @@ describe
           '통과 저장 사본 쓰기와 읽기',
         ]);
         expect(guide).toMatch(/^읽는 법: /);
+        // Every kind of line is explained.
+        for (const name of [
+          '웹 화면 버전',
+          '브리지 명령 get_displays',
+          '오버레이 (모니터 N',
+          '오버레이 그림',
+          '저장 사본',
+          '프로그램 메모리',
+        ]) {
+          expect(guide).toContain(`- ${name}`);
+        }
         // The screen beneath and over the overlay, saved beside the report as
-        // bitmaps of the captured part of the monitor (520 × 200 at 100 %).
+        // PNG images of the captured part of the monitor (520 × 200 at 100 %).
         for (const shot of shots) {
-          const bytes = readFileSync(shot);
-          expect(bytes.subarray(0, 2).toString('latin1'), shot).toBe('BM');
-          expect(bytes.readInt32LE(18)).toBe(520);
-          expect(Math.abs(bytes.readInt32LE(22))).toBe(200);
-          expect(bytes.length).toBe(14 + 40 + 520 * 3 * 200);
+          const image = decodePng(readFileSync(shot));
+          expect([image.width, image.height], shot).toEqual([520, 200]);
+          // Beneath the clear area (CSS 360,40 120 × 80) lies the self-check's
+          // own window, in its colour: the capture and its channels as on screen.
+          if (shot.endsWith('-beneath.png')) expect(image.rgb(420, 80)).toEqual([0x80, 0xa0, 0x40]);
         }
         // Its temporary data folder is gone, and the player's data was not touched.
-        expect(readdirSync(temp).filter((name) => name.startsWith('qorvane-self-check-') && !/\.(txt|bmp)$/.test(name))).toEqual([]);
+        expect(readdirSync(temp).filter((name) => name.startsWith('qorvane-self-check-') && !/\.(txt|png)$/.test(name))).toEqual([]);
         expect(snapshot(data)).toEqual(before);
       } finally {
         for (const file of [report, ...shots]) rmSync(file, { force: true });

@@ -2,7 +2,8 @@
 // `--self-check`: the program tries each part it depends on, writes one line per
 // check to a report file, prints that file's path and exits 0 when every check
 // passed. This is the platform-free part: the argument, the report and its
-// file name, and the check of the durable copy, which needs only DurableFiles.
+// file name, the check of the durable copy, which needs only DurableFiles, and
+// the judging and wording of what the Windows side measured.
 #pragma once
 
 #include <cstdint>
@@ -30,27 +31,33 @@ inline constexpr int kSelfCheckFailedStatus = 1;
 
 class SelfCheckReport {
  public:
-  void pass(std::string_view check);
+  // `detail` (a figure that came with the pass) is written after the name.
+  void pass(std::string_view check, std::string_view detail = {});
   void fail(std::string_view check, std::string_view why);
-  // A check that could not be seen on this machine (what it needs is absent):
-  // never a pass, so the self-check does not return 0 with it.
+  // A check that could not be seen on this machine (what it needs is absent), or
+  // a figure that could not be read: never a pass, so the self-check does not
+  // return 0 with it.
   void notShown(std::string_view check, std::string_view why);
+  // A figure read on this machine (a version, an amount of memory) that is told,
+  // not judged: neither a pass nor a failure.
+  void info(std::string_view check, std::string_view figure);
 
-  // One line per check in the order they ran: "통과 <check>",
-  // "실패 <check>: <why>" or "보이지 않음 <check>: <why>"; line breaks and other control characters in a name
-  // or reason become spaces, so a check is always exactly one line.
+  // One line per check in the order they ran: "통과 <check>" (or
+  // "통과 <check>: <detail>"), "실패 <check>: <why>", "보이지 않음 <check>: <why>"
+  // or "정보 <check>: <figure>"; line breaks and other control characters in a
+  // name or reason become spaces, so a check is always exactly one line.
   std::string text() const;
-  // At least one check ran and none failed.
+  // At least one check passed and none failed or went unseen (figures aside).
   bool allPassed() const;
   // 0 when allPassed(), kSelfCheckFailedStatus otherwise.
   int exitStatus() const;
 
  private:
+  enum class Kind { Pass, Fail, NotShown, Info };
   struct Line {
+    Kind kind = Kind::Fail;
     std::string check;
-    bool ok = false;
-    bool shown = true;
-    std::string why;
+    std::string why;  // the detail, the reason or the figure
   };
   std::vector<Line> lines_;
 };
@@ -65,7 +72,8 @@ std::optional<std::string> checkDurableCopy(DurableFiles& files);
 // The bridge check. The page, loaded from the private origin, calls
 // kSelfCheckBridgeCommand through the bridge once it has loaded, then hands back
 // what it got with kSelfCheckAnswerCommand {"origin": its origin, "answer": the
-// answer as JSON text, or "error": the rejection's message}.
+// answer as JSON text, or "error": the rejection's message, "ms": the call's
+// round trip as the page measured it with performance.now()}.
 inline constexpr std::string_view kSelfCheckBridgeCommand = "get_displays";
 inline constexpr std::string_view kSelfCheckAnswerCommand = "self_check_answer";
 // The start script that does this in the page (after the bridge's own scripts).
@@ -73,10 +81,21 @@ std::string selfCheckPageScript();
 // The answer a working bridge gives to kSelfCheckBridgeCommand: a JSON array
 // with at least one monitor object.
 bool isSelfCheckBridgeAnswer(std::string_view json);
-// Judges the arguments of kSelfCheckAnswerCommand: nullopt when the page ran on
-// `origin` (such as "https://app.qorvane.example") and got a working answer;
-// otherwise why not, in the words of the report.
-std::optional<std::string> judgeSelfCheckAnswer(std::string_view argsJson, std::string_view origin);
+// A round trip longer than this is a fault: every setting the page sends takes
+// that long to reach the program, and a player sees a click answered a second
+// late. A working bridge answers in a few milliseconds.
+inline constexpr double kBridgeRoundTripLimitMs = 1000;
+struct BridgeVerdict {
+  std::optional<std::string> fault;   // nullopt when the bridge works, in time
+  std::optional<double> roundTripMs;  // as the page measured it, where it did
+};
+// Judges the arguments of kSelfCheckAnswerCommand: no fault when the page ran on
+// `origin` (such as "https://app.qorvane.example"), got a working answer and
+// measured a round trip within kBridgeRoundTripLimitMs; otherwise why not, in
+// the words of the report.
+BridgeVerdict judgeSelfCheckAnswer(std::string_view argsJson, std::string_view origin);
+// What a passing bridge line says: "왕복 3.4 ms".
+std::string roundTripText(double ms);
 
 // What the program found out about its overlay window on one monitor.
 struct OverlayFacts {
@@ -91,8 +110,16 @@ struct OverlayFacts {
   bool constantAlpha = false;        // layered with LWA_ALPHA at kOverlayWindowAlpha
   bool colourKey = false;            // layered with LWA_COLORKEY: the engine's content is never keyed
   bool visible = false;
-  bool focused = false;       // it became the foreground window
-  bool hitByPointer = false;  // the window found under the monitor's centre was the overlay
+  bool focused = false;  // it became the foreground window (when shown or by the click)
+  // A real left click sent at the test page's clear area, where a window of the
+  // self-check's own lies beneath the overlay: whether that window got it.
+  enum class Click {
+    Reached,  // the window beneath got the button's press and release
+    Missed,   // it got neither, or not both
+    Covered,  // another window lay over that place: no click was sent
+    NotSent,  // the system refused the input
+  };
+  Click click = Click::NotSent;
   std::int32_t x = 0, y = 0;
   std::uint32_t width = 0, height = 0;
 };
@@ -103,8 +130,8 @@ std::string_view overlayHostingLabel(OverlayHosting hosting);
 // The check's name for monitor `index` (0-based): "오버레이 (모니터 2, 1280×1024, 창 호스팅)".
 std::string overlayCheckName(std::size_t index, const Monitor& monitor, OverlayHosting hosting);
 // nullopt when the overlay is shown over the whole monitor, made for its
-// hosting's per-pixel alpha, click-through, on top and without the focus;
-// otherwise every fault found.
+// hosting's per-pixel alpha, click-through (a click at its place reached the
+// window beneath), on top and without the focus; otherwise every fault found.
 std::optional<std::string> judgeOverlay(const OverlayFacts& facts, const Monitor& monitor);
 
 // How to read the report, written below its lines.
@@ -157,5 +184,37 @@ DrawingVerdict judgeDrawing(const Capture& beneath, const Capture& over, double 
 // The check names of the drawing's lines for monitor `index` (0-based):
 // "오버레이 그림 (모니터 1, 창 호스팅, 50 % 블록)".
 std::string drawingCheckName(std::size_t index, OverlayHosting hosting, std::string_view part);
+
+// ---------------------------------------------------------------------------
+// The program's memory: the private working set (what Task Manager shows as
+// "메모리") of this process and every process below it (WebView2's).
+
+// One process of a system snapshot. `created` is its creation time in any
+// unit that grows with time, where it could be read.
+struct ProcessEntry {
+  std::uint32_t id = 0;
+  std::uint32_t parent = 0;
+  std::optional<std::uint64_t> created;
+};
+// `root` and its descendants in `processes`, root first, each once. A process's
+// parent id may name a process that has ended, whose id was then given to a
+// newer one: a process created before the one its parent id names is not its
+// child.
+std::vector<std::uint32_t> processTree(std::uint32_t root, const std::vector<ProcessEntry>& processes);
+
+// The private working set of one process of the tree, in bytes; nullopt where it
+// could not be read.
+struct ProcessMemory {
+  std::uint32_t id = 0;
+  std::optional<std::uint64_t> privateBytes;
+};
+// A memory line: the figure ("184.3 MB, 프로세스 6개"), or why there is none.
+struct MemoryLine {
+  bool read = false;  // true: an information line; false: not shown, never a pass
+  std::string text;
+};
+MemoryLine describeMemory(const std::vector<ProcessMemory>& processes);
+// Bytes as Task Manager writes them: MB of 1024 × 1024 bytes with one decimal.
+std::string megabytes(std::uint64_t bytes);
 
 }  // namespace qorvane

@@ -38,11 +38,17 @@ TEST(SelfCheck, ReportFileIsNamedByTheMomentInUtc) {
 TEST(SelfCheck, ReportHasOneLinePerCheckInOrder) {
   SelfCheckReport report;
   report.pass("웹 화면");
+  report.info("웹 화면 버전", "131.0.2903.40");
   report.fail("모니터 2 오버레이", "창을 만들지 못했습니다");
+  report.pass("브리지", "왕복 3.4 ms");
+  report.notShown("메모리", "읽을 수 없습니다");
   report.pass("저장 사본");
   EXPECT_EQ(report.text(),
             "통과 웹 화면\n"
+            "정보 웹 화면 버전: 131.0.2903.40\n"
             "실패 모니터 2 오버레이: 창을 만들지 못했습니다\n"
+            "통과 브리지: 왕복 3.4 ms\n"
+            "보이지 않음 메모리: 읽을 수 없습니다\n"
             "통과 저장 사본\n");
   EXPECT_FALSE(report.allPassed());
   EXPECT_EQ(report.exitStatus(), kSelfCheckFailedStatus);
@@ -51,7 +57,12 @@ TEST(SelfCheck, ReportHasOneLinePerCheckInOrder) {
 TEST(SelfCheck, ControlCharactersCannotSplitALine) {
   SelfCheckReport report;
   report.fail("브리지\r\n통과 가짜", "첫 줄\n둘째 줄\t끝\x7f");
-  EXPECT_EQ(report.text(), "실패 브리지  통과 가짜: 첫 줄 둘째 줄 끝 \n");
+  report.info("버전\n통과 가짜", "1\n통과 가짜");
+  report.pass("브리지", "왕복\r\n실패 가짜");
+  EXPECT_EQ(report.text(),
+            "실패 브리지  통과 가짜: 첫 줄 둘째 줄 끝 \n"
+            "정보 버전 통과 가짜: 1 통과 가짜\n"
+            "통과 브리지: 왕복  실패 가짜\n");
 }
 
 TEST(SelfCheck, ExitsZeroOnlyWhenChecksRanAndAllPassed) {
@@ -67,6 +78,17 @@ TEST(SelfCheck, ExitsZeroOnlyWhenChecksRanAndAllPassed) {
 
   passed.fail("c", "x");
   EXPECT_EQ(passed.exitStatus(), kSelfCheckFailedStatus);
+
+  // Figures are told, not judged: they neither pass a report nor fail it.
+  SelfCheckReport figures;
+  figures.info("버전", "131.0.2903.40");
+  EXPECT_FALSE(figures.allPassed()) << "no check ran";
+  figures.pass("a");
+  figures.info("메모리", "184.3 MB, 프로세스 6개");
+  EXPECT_TRUE(figures.allPassed());
+  EXPECT_EQ(figures.exitStatus(), 0);
+  figures.notShown("메모리", "읽을 수 없습니다");
+  EXPECT_EQ(figures.exitStatus(), kSelfCheckFailedStatus);
 }
 
 // DurableFiles that change what they hand back, to show that the check reads the
@@ -132,30 +154,59 @@ TEST(SelfCheck, BridgeAnswerIsAListOfMonitors) {
 
 TEST(SelfCheck, PageScriptCallsTheCommandAndHandsBackItsAnswer) {
   const std::string script = selfCheckPageScript();
-  EXPECT_NE(script.find("ipc.call('get_displays', {})"), std::string::npos);
+  EXPECT_NE(script.find("var started = performance.now();\n    ipc.call('get_displays', {})"), std::string::npos);
   EXPECT_NE(script.find("ipc.call('self_check_answer', args)"), std::string::npos);
+  // Both outcomes hand back the time the call took, taken when it settled.
+  for (const char* handed : {"answer: JSON.stringify(value), ms: ms", "ms: ms });"}) {
+    EXPECT_NE(script.find(handed), std::string::npos) << handed;
+  }
+  EXPECT_EQ(script.find("ms: performance.now()"), std::string::npos) << "measured before the report is sent";
   EXPECT_EQ(script.find('%'), std::string::npos) << "every placeholder is filled";
 }
 
-TEST(SelfCheck, AnswerIsJudgedByOriginAndContent) {
+TEST(SelfCheck, AnswerIsJudgedByOriginContentAndRoundTrip) {
   const std::string origin = "https://app.qorvane.example/";
   const std::string good = R"j("[{\"index\":0,\"label\":\"1920×1080 (주)\"}]")j";
+  const std::string from = R"({"origin":"https://app.qorvane.example",)";
   struct Case {
     std::string args;
-    std::optional<std::string> verdict;
+    std::optional<std::string> fault;
+    std::optional<double> ms;
   };
   for (const Case& c : {
-           Case{R"({"origin":"https://app.qorvane.example","answer":)" + good + "}", std::nullopt},
-           Case{R"({"origin":"https://evil.example","answer":)" + good + "}",
-                "페이지가 비공개 출처가 아닌 https://evil.example 에서 열렸습니다"},
-           Case{R"({"origin":"https://app.qorvane.example","error":"unknown command"})",
-                "명령이 거부되었습니다: unknown command"},
-           Case{R"({"origin":"https://app.qorvane.example","answer":"[]"})", "명령의 답이 모니터 목록이 아닙니다"},
-           Case{R"({"origin":"https://app.qorvane.example"})", "명령의 답이 모니터 목록이 아닙니다"},
-           Case{R"({"answer":)" + good + "}", "페이지가 알 수 없는 답을 보냈습니다"},
-           Case{"not json", "페이지가 알 수 없는 답을 보냈습니다"},
+           Case{from + R"("answer":)" + good + R"(,"ms":3.4})", std::nullopt, 3.4},
+           Case{from + R"("answer":)" + good + R"(,"ms":0})", std::nullopt, 0.0},
+           Case{from + R"("answer":)" + good + R"(,"ms":1000})", std::nullopt, 1000.0},  // at the limit
+           Case{from + R"("answer":)" + good + R"(,"ms":1000.06})", "왕복 1000.1 ms: 1000.0 ms보다 오래 걸렸습니다",
+                1000.06},
+           Case{from + R"("answer":)" + good + R"(,"ms":25000})", "왕복 25000.0 ms: 1000.0 ms보다 오래 걸렸습니다",
+                25000.0},
+           Case{from + R"("answer":)" + good + "}", "페이지가 왕복 시간을 재지 못했습니다", std::nullopt},
+           Case{from + R"("answer":)" + good + R"(,"ms":-1})", "페이지가 왕복 시간을 재지 못했습니다", std::nullopt},
+           Case{from + R"("answer":)" + good + R"(,"ms":"3"})", "페이지가 왕복 시간을 재지 못했습니다", std::nullopt},
+           Case{from + R"("answer":)" + good + R"(,"ms":null})", "페이지가 왕복 시간을 재지 못했습니다", std::nullopt},
+           Case{R"({"origin":"https://evil.example","answer":)" + good + R"(,"ms":2})",
+                "페이지가 비공개 출처가 아닌 https://evil.example 에서 열렸습니다", 2.0},
+           Case{from + R"("error":"unknown command","ms":2})", "명령이 거부되었습니다: unknown command", 2.0},
+           Case{from + R"("answer":"[]","ms":2})", "명령의 답이 모니터 목록이 아닙니다", 2.0},
+           Case{from + R"("ms":2})", "명령의 답이 모니터 목록이 아닙니다", 2.0},
+           Case{R"({"answer":)" + good + R"(,"ms":2})", "페이지가 알 수 없는 답을 보냈습니다", std::nullopt},
+           Case{"not json", "페이지가 알 수 없는 답을 보냈습니다", std::nullopt},
        }) {
-    EXPECT_EQ(judgeSelfCheckAnswer(c.args, origin), c.verdict) << c.args;
+    const BridgeVerdict verdict = judgeSelfCheckAnswer(c.args, origin);
+    EXPECT_EQ(verdict.fault, c.fault) << c.args;
+    EXPECT_EQ(verdict.roundTripMs, c.ms) << c.args;
+  }
+}
+
+TEST(SelfCheck, RoundTripIsWrittenInMillisecondsWithOneDecimal) {
+  struct Case {
+    double ms;
+    const char* text;
+  };
+  for (const Case& c : {Case{3.44, "왕복 3.4 ms"}, Case{3.45, "왕복 3.5 ms"}, Case{0.04, "왕복 0.0 ms"},
+                        Case{12, "왕복 12.0 ms"}, Case{999.96, "왕복 1000.0 ms"}}) {
+    EXPECT_EQ(roundTripText(c.ms), c.text) << c.ms;
   }
 }
 
@@ -169,6 +220,7 @@ TEST(SelfCheck, OverlayPassesOnlyWithEveryPropertyOnItsMonitorForItsHosting) {
     good.noRedirectionBitmap = hosting == OverlayHosting::Visual;
     good.layered = good.transparent = good.topmost = good.noActivate = good.toolWindow = good.constantAlpha = true;
     good.visible = true;
+    good.click = OverlayFacts::Click::Reached;
     good.x = 1920;
     good.width = 1280;
     good.height = 1024;
@@ -189,7 +241,15 @@ TEST(SelfCheck, OverlayPassesOnlyWithEveryPropertyOnItsMonitorForItsHosting) {
              Case{"redirection bitmap of the other hosting",
                   [](OverlayFacts& f) { f.noRedirectionBitmap = !f.noRedirectionBitmap; }, "투명하지 않습니다"},
              Case{"no transparent style", [](OverlayFacts& f) { f.transparent = false; }, "클릭이 통과하지 않습니다"},
-             Case{"hit by the pointer", [](OverlayFacts& f) { f.hitByPointer = true; }, "클릭이 통과하지 않습니다"},
+             Case{"click taken by the overlay", [](OverlayFacts& f) { f.click = OverlayFacts::Click::Missed; },
+                  "그 자리에 보낸 클릭이 아래 창에 닿지 않았습니다"},
+             Case{"place covered by another window", [](OverlayFacts& f) { f.click = OverlayFacts::Click::Covered; },
+                  "다른 창이 그 자리를 덮고 있어 클릭을 보내지 않았습니다"},
+             Case{"click refused", [](OverlayFacts& f) { f.click = OverlayFacts::Click::NotSent; },
+                  "클릭을 보내지 못했습니다"},
+             Case{"neither the style nor the click",
+                  [](OverlayFacts& f) { f.transparent = false, f.click = OverlayFacts::Click::Missed; },
+                  "클릭이 통과하지 않습니다, 그 자리에 보낸 클릭이 아래 창에 닿지 않았습니다"},
              Case{"not topmost", [](OverlayFacts& f) { f.topmost = false; }, "맨 위에 있지 않습니다"},
              Case{"activatable", [](OverlayFacts& f) { f.noActivate = false; }, "포커스를 가져갑니다"},
              Case{"focused", [](OverlayFacts& f) { f.focused = true; }, "포커스를 가져갑니다"},
@@ -305,6 +365,82 @@ TEST(SelfCheckDrawing, TheTestPageIsGivenThePlacesTheJudgingReads) {
   const std::string script = selfCheckTestPageScript();
   EXPECT_NE(script.find("const parts = " + parts.dump() + ";"), std::string::npos) << script;
   EXPECT_EQ(script.find("__TEST_PAGE_PARTS__"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qorvane
+
+namespace qorvane {
+namespace {
+
+TEST(SelfCheckMemory, TheTreeIsTheProcessAndEveryDescendant) {
+  using Tree = std::vector<std::uint32_t>;
+  struct Case {
+    const char* what;
+    std::vector<ProcessEntry> processes;
+    Tree tree;
+  };
+  const std::vector<Case> cases{
+      {"alone", {{4, 1, 100}, {8, 1, 100}}, Tree{10}},
+      {"children and grandchildren, not the parent or a sibling",
+       {{1, 0, 10}, {10, 1, 100}, {11, 1, 100}, {20, 10, 110}, {21, 10, 120}, {30, 20, 130}, {40, 11, 140}},
+       Tree{10, 20, 21, 30}},
+      {"an id reused after the parent's end: the older process is no child",
+       {{10, 1, 100}, {20, 10, 50}, {21, 10, 100}, {22, 10, 150}},
+       Tree{10, 21, 22}},
+      {"a grandchild older than its parent is not one", {{10, 1, 100}, {20, 10, 110}, {30, 20, 105}}, Tree{10, 20}},
+      {"creation times unknown: the parent id decides", {{10, 1, {}}, {20, 10, 50}, {30, 20, {}}}, Tree{10, 20, 30}},
+      {"a loop of parent ids ends", {{10, 30, {}}, {20, 10, {}}, {30, 20, {}}}, Tree{10, 20, 30}},
+      {"a process that names itself its parent", {{10, 10, {}}, {20, 20, {}}}, Tree{10}},
+      {"the root missing from the snapshot still has its children", {{20, 10, 5}}, Tree{10, 20}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(processTree(10, c.processes), c.tree) << c.what;
+  }
+}
+
+TEST(SelfCheckMemory, TheFigureIsTheSumOrWhyThereIsNone) {
+  constexpr std::uint64_t kMb = 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::vector<ProcessMemory> processes;
+    bool read;
+    const char* text;
+  };
+  const std::vector<Case> cases{
+      {"one process", {{10, 12 * kMb}}, true, "12.0 MB, 프로세스 1개"},
+      {"the program and the web view's processes",
+       {{10, 20 * kMb}, {20, 100 * kMb + kMb / 2}, {21, 30 * kMb}, {22, 33 * kMb + 3 * kMb / 10}},
+       true,
+       "183.8 MB, 프로세스 4개"},
+      {"a process read as empty is still counted", {{10, 5 * kMb}, {20, 0}}, true, "5.0 MB, 프로세스 2개"},
+      {"none readable (Wine)",
+       {{10, {}}, {20, {}}},
+       false,
+       "이 PC에서는 프로세스의 메모리를 읽을 수 없습니다 (프로세스 2개)"},
+      {"some unreadable",
+       {{10, 5 * kMb}, {20, {}}, {21, 2 * kMb}},
+       false,
+       "프로세스 3개 중 1개의 메모리를 읽지 못했습니다 (읽은 2개: 7.0 MB)"},
+      {"no process", {}, false, "프로그램의 프로세스를 찾지 못했습니다"},
+  };
+  for (const Case& c : cases) {
+    const MemoryLine line = describeMemory(c.processes);
+    EXPECT_EQ(line.read, c.read) << c.what;
+    EXPECT_EQ(line.text, c.text) << c.what;
+  }
+}
+
+TEST(SelfCheckMemory, MegabytesAreOf1024KilobytesRoundedToATenth) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "0.0 MB"}, Case{1048576, "1.0 MB"}, Case{1310720, "1.3 MB"},  // 1.25
+                        Case{1310719, "1.2 MB"}, Case{52428, "0.0 MB"}, Case{52429, "0.1 MB"}, Case{1048575, "1.0 MB"},
+                        Case{193253786, "184.3 MB"}, Case{std::uint64_t{1} << 40, "1048576.0 MB"}}) {
+    EXPECT_EQ(megabytes(c.bytes), c.text) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,7 +132,9 @@ class ReleaseWithStandIn : public ::testing::Test {
     postRequest(mainId, kNonceA, 99, "app_quit", json::object());
     const auto status = program->waitExit(std::chrono::seconds(30));
     EXPECT_TRUE(status.has_value()) << "still running after app_quit";
-    if (status) EXPECT_EQ(*status, 0u);
+    if (status) {
+      EXPECT_EQ(*status, 0u);
+    }
     const auto text = readFile(reportFile);
     EXPECT_TRUE(text.has_value()) << "the stand-in wrote no report";
     return text ? json::parse(*text, nullptr, false) : json::object();
@@ -648,6 +651,86 @@ TEST_F(ReleaseWithStandIn, AtTheEndNoObjectIsLeftOrReleasedTooOften) {
     EXPECT_EQ(view["handlersAtClose"], json::array()) << "view " << view["id"] << " closed with registrations";
     EXPECT_EQ(view["unknownTokens"], json::array()) << "view " << view["id"];
   }
+}
+
+// The self-check beside the runtime: its page loads (its view follows the
+// program's own navigation rule), the page is played through the driver, and
+// the report's web-view lines are those of a working bridge: the runtime's
+// version, the round trip the page measured, and the memory of the program's
+// process tree; nothing of the runtime's contract was broken on the way.
+TEST_F(ReleaseWithStandIn, TheSelfCheckTellsTheVersionTheRoundTripAndTheMemory) {
+  const std::wstring temp = folder.path() + L"\\temp";
+  CreateDirectoryW(temp.c_str(), nullptr);
+  program =
+      std::make_unique<Program>(programFolder + L"\\Qorvane.exe", folder.path(), L"", L"--self-check",
+                                RunExtras{{L"QORVANE_STAND_IN_PIPE=" + pipe, L"QORVANE_STAND_IN_REPORT=" + reportFile,
+                                           L"TMP=" + temp, L"TEMP=" + temp}});
+  ASSERT_TRUE(program->started());
+  // The view whose current document is `url`, once loaded.
+  const auto viewAt = [&](const std::string& url) {
+    std::optional<json> found;
+    const auto [held, state] = stand_in::waitUntil(pipe, [&](const json& st) {
+      for (const auto& view : st["views"]) {
+        if (!view["closed"].get<bool>() && view["document"].is_object() && view["document"].value("completed", false) &&
+            view["document"].value("url", "") == url) {
+          found = view;
+        }
+      }
+      return found.has_value();
+    });
+    EXPECT_TRUE(held) << "no view loaded " << url << ": " << state.dump();
+    return found.value_or(json::object());
+  };
+  const int page = viewAt(std::string(kWindowsStartUrl))["id"];
+  postRequest(page, kNonceA, 1, "get_displays", json::object());
+  const auto displays = waitAnswer(page, kNonceA, 1);
+  ASSERT_TRUE(displays) << "get_displays was not answered";
+  ASSERT_EQ((*displays)["ok"], true);
+  postRequest(page, kNonceA, 2, "self_check_answer",
+              {{"origin", "https://app.qorvane.example"}, {"answer", (*displays)["text"]}, {"ms", 4.25}});
+  // The overlay's test page says it is drawn (the stand-in draws nothing).
+  const int overlay = viewAt("https://app.qorvane.example/self-check-test-page")["id"];
+  postRequest(overlay, kNonceB, 1, "self_check_page_ready", json::object());
+  const auto status = program->waitExit(std::chrono::seconds(60));
+  ASSERT_TRUE(status.has_value()) << "the self-check did not end";
+  EXPECT_EQ(*status, 1u) << "the stand-in draws no test page: the drawing's lines fail";
+
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((temp + L"\\qorvane-self-check-*.txt").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no report";
+  FindClose(search);
+  const auto text = readFile(temp + L"\\" + found.cFileName);
+  ASSERT_TRUE(text);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text->find('\n', at)) != std::string::npos && end > at; at = end + 1) {
+    lines.push_back(text->substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 5u) << *text;
+  EXPECT_EQ(lines[0], "통과 웹 화면 (비공개 출처)");
+  EXPECT_EQ(lines[1], "정보 웹 화면 버전: 131.0.2903.40");
+  EXPECT_EQ(lines[2], "통과 브리지 명령 get_displays: 왕복 4.3 ms");
+  // The program's one process (the runtime is inside it), or two where Wine
+  // started its desktop process (explorer.exe) from the program, which is then
+  // its child; a figure where the system tells the private working set,
+  // otherwise a line that says it cannot.
+  for (std::size_t i : {3u, 4u}) {
+    const std::string check = i == 3 ? "프로그램 메모리 (창이 열려 있을 때)" : "프로그램 메모리 (트레이에 있을 때)";
+    const std::string& line = lines[i];
+    const std::string info = "정보 " + check + ": ";
+    const bool figure = line.starts_with(info) &&
+                        std::regex_match(line.substr(info.size()), std::regex("[0-9]+\\.[0-9] MB, 프로세스 [12]개"));
+    const bool unread =
+        line == "보이지 않음 " + check + ": 이 PC에서는 프로세스의 메모리를 읽을 수 없습니다 (프로세스 1개)" ||
+        line == "보이지 않음 " + check + ": 이 PC에서는 프로세스의 메모리를 읽을 수 없습니다 (프로세스 2개)";
+    EXPECT_TRUE(figure || unread) << line;
+  }
+  const auto report = readFile(reportFile);
+  ASSERT_TRUE(report) << "the stand-in wrote no report";
+  const json ended = json::parse(*report, nullptr, false);
+  EXPECT_EQ(ended["violations"], json::array()) << ended["violations"].dump();
+  EXPECT_EQ(ended["unimplemented"], json::array()) << ended["unimplemented"].dump();
+  EXPECT_EQ(ended["leaks"], json::array()) << ended["leaks"].dump();
+  EXPECT_EQ(ended["openControllers"], json::array()) << ended["openControllers"].dump();
 }
 
 }  // namespace

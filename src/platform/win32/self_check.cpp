@@ -1,15 +1,22 @@
 #include "self_check.h"
 
+#include <psapi.h>
+#include <tlhelp32.h>
+#include <wincodec.h>
 #include <windows.h>
+#include <wrl/client.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,10 +35,19 @@ namespace qorvane::win32 {
 
 namespace {
 
+using Microsoft::WRL::ComPtr;
+
 constexpr char kWebCheck[] = "웹 화면 (비공개 출처)";
+constexpr char kVersionCheck[] = "웹 화면 버전";
 constexpr char kBridgeCheck[] = "브리지 명령 get_displays";
 constexpr char kDurableCheck[] = "저장 사본 쓰기와 읽기";
+constexpr char kMemoryOpenCheck[] = "프로그램 메모리 (창이 열려 있을 때)";
+constexpr char kMemoryTrayCheck[] = "프로그램 메모리 (트레이에 있을 때)";
 constexpr auto kPageTimeout = std::chrono::seconds(20);
+// How long the page's window stays hidden, its view invisible, before the
+// memory is read again: a while in the tray, not the moment it went there.
+constexpr auto kHiddenWait = std::chrono::seconds(3);
+constexpr auto kClickTimeout = std::chrono::seconds(2);
 constexpr auto kOverlaySettle = std::chrono::milliseconds(300);
 constexpr auto kTestPageTimeout = std::chrono::seconds(10);
 // The part of each monitor captured for the drawing's check and saved beside the
@@ -100,10 +116,14 @@ bool pumpUntil(MainQueue& queue, Done done, std::chrono::milliseconds limit) {
   }
 }
 
+std::string engineFailureKind(EngineStart started) {
+  return started == EngineStart::LoaderMissing    ? "WebView2Loader.dll 이 없습니다"
+         : started == EngineStart::RuntimeMissing ? "WebView2 런타임이 설치되어 있지 않습니다"
+                                                  : "WebView2 를 시작하지 못했습니다";
+}
+
 std::string engineFailure(EngineStart started, const std::string& error) {
-  std::string why = started == EngineStart::LoaderMissing    ? "WebView2Loader.dll 이 없습니다"
-                    : started == EngineStart::RuntimeMissing ? "WebView2 런타임이 설치되어 있지 않습니다"
-                                                             : "WebView2 를 시작하지 못했습니다";
+  std::string why = engineFailureKind(started);
   if (!error.empty()) why += " (" + error + ")";
   return why;
 }
@@ -113,14 +133,107 @@ struct EngineSession {
   bool started = false;
 };
 
+// The private working set of a process: the pages of its working set that are
+// not shareable (PSAPI_WORKING_SET_BLOCK's Shared bit clear), which is what
+// Task Manager shows as "메모리". nullopt where the system does not tell it.
+std::optional<std::uint64_t> privateWorkingSet(HANDLE process) {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  // The information's first word is the number of entries, then one word per page.
+  std::vector<ULONG_PTR> buffer(1 << 16);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const auto bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
+    if (QueryWorkingSet(process, buffer.data(), bytes)) {
+      const auto* info = reinterpret_cast<const PSAPI_WORKING_SET_INFORMATION*>(buffer.data());
+      std::uint64_t pages = 0;
+      for (ULONG_PTR i = 0; i < info->NumberOfEntries && i + 1 < buffer.size(); ++i) {
+        if (!info->WorkingSetInfo[i].Shared) ++pages;
+      }
+      return pages * system.dwPageSize;
+    }
+    if (GetLastError() != ERROR_BAD_LENGTH) return std::nullopt;
+    // Too small: the number needed is in the first word; the set may grow meanwhile.
+    const ULONG_PTR needed = buffer[0];
+    buffer.assign(needed + needed / 4 + 4096, 0);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> creationTime(DWORD id) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) return std::nullopt;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  const bool ok = GetProcessTimes(process, &created, &exited, &kernel, &user);
+  CloseHandle(process);
+  if (!ok) return std::nullopt;
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// This process and every process below it (WebView2's browser, renderers, GPU
+// and utility processes are), each with its private working set. A process that
+// ended meanwhile is left out.
+std::vector<ProcessMemory> programMemory() {
+  std::vector<ProcessEntry> processes;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+      processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID, creationTime(entry.th32ProcessID)});
+    }
+    CloseHandle(snapshot);
+  }
+  std::vector<ProcessMemory> out;
+  for (const std::uint32_t id : processTree(GetCurrentProcessId(), processes)) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+    if (!process) {
+      if (GetLastError() != ERROR_INVALID_PARAMETER) out.push_back({id, std::nullopt});  // else: it has ended
+      continue;
+    }
+    DWORD status = 0;
+    if (GetExitCodeProcess(process, &status) && status != STILL_ACTIVE) {
+      CloseHandle(process);
+      continue;
+    }
+    out.push_back({id, privateWorkingSet(process)});
+    CloseHandle(process);
+  }
+  return out;
+}
+
+void reportMemory(SelfCheckReport& report, const char* check) {
+  const MemoryLine line = describeMemory(programMemory());
+  if (line.read) {
+    report.info(check, line.text);
+  } else {
+    report.notShown(check, line.text);
+  }
+}
+
 void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& session, const std::wstring& folder,
                   const std::string& displaysJson) {
   std::string error;
   const EngineStart started = session.engine ? session.engine->start(folder, error) : EngineStart::Failed;
-  if (started != EngineStart::Ok) {
-    const std::string why = engineFailure(started, error);
+  const std::string engineWhy = started == EngineStart::Ok ? std::string() : engineFailure(started, error);
+  const auto reportVersion = [&] {
+    const auto version = session.engine ? session.engine->browserVersion() : std::nullopt;
+    if (version) {
+      report.info(kVersionCheck, *version);
+    } else {
+      report.notShown(kVersionCheck,
+                      "버전을 읽지 못했습니다" +
+                          (started == EngineStart::Ok ? std::string() : " (" + engineFailureKind(started) + ")"));
+    }
+  };
+  const auto withoutWebView = [&](const std::string& why) {
     report.fail(kWebCheck, why);
+    reportVersion();
     report.fail(kBridgeCheck, "웹 화면 없이는 시도할 수 없습니다");
+    for (const char* check : {kMemoryOpenCheck, kMemoryTrayCheck})
+      report.notShown(check, "웹 화면 없이는 잴 수 없습니다");
+  };
+  if (started != EngineStart::Ok) {
+    withoutWebView(engineWhy);
     return;
   }
   session.started = true;
@@ -128,13 +241,12 @@ void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& sess
   const HWND host = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"Qorvane", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
   if (!host) {
-    report.fail(kWebCheck, "웹 화면을 담을 창을 만들지 못했습니다");
-    report.fail(kBridgeCheck, "웹 화면 없이는 시도할 수 없습니다");
+    withoutWebView("웹 화면을 담을 창을 만들지 못했습니다");
     return;
   }
   bool requested = false;
   bool answered = false;
-  std::optional<std::string> verdict;
+  BridgeVerdict verdict;
   std::unique_ptr<WebView> view;
   WebViewEvents events;
   events.request = [&](std::uint64_t id, std::string body) {
@@ -151,16 +263,22 @@ void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& sess
       view->settle(id, false, "self-check");  // the page's own commands change nothing here
     }
   };
+  // The page is the program's own, followed as the program follows it (a view
+  // that is told nothing refuses every navigation, its first one too).
+  events.navigation = [](NavigationKind kind, const std::string& uri) {
+    return decideNavigation(kWindowsOrigin, uri, kind, PageView::Main).allow;
+  };
   ViewOptions options;
   options.startScripts.push_back(selfCheckPageScript());
   options.startScripts.push_back(ipcBootstrapScript(kPostedTransport));
   view = session.engine->createView(host, options, std::move(events), error);
   if (!view) {
-    report.fail(kWebCheck, "웹 화면을 만들지 못했습니다 (" + error + ")");
-    report.fail(kBridgeCheck, "웹 화면 없이는 시도할 수 없습니다");
+    withoutWebView("웹 화면을 만들지 못했습니다 (" + error + ")");
     DestroyWindow(host);
     return;
   }
+  // Shown as the main window is, without taking the focus from the player.
+  ShowWindow(host, SW_SHOWNOACTIVATE);
   view->setBounds(RECT{0, 0, 800, 600});
   view->navigate(std::string(kWindowsStartUrl));
   pumpUntil(
@@ -171,13 +289,22 @@ void checkWebView(SelfCheckReport& report, MainQueue& queue, EngineSession& sess
   } else {
     report.fail(kWebCheck, "페이지가 20초 안에 열리지 않았거나 브리지를 찾지 못했습니다");
   }
+  reportVersion();
   if (!answered) {
     report.fail(kBridgeCheck, "페이지가 명령의 답을 돌려보내지 않았습니다");
-  } else if (verdict) {
-    report.fail(kBridgeCheck, *verdict);
+  } else if (verdict.fault) {
+    report.fail(kBridgeCheck, *verdict.fault);
   } else {
-    report.pass(kBridgeCheck);
+    report.pass(kBridgeCheck, roundTripText(*verdict.roundTripMs));
   }
+  // The memory with the page's window open, and once it has been hidden with its
+  // view made invisible for a while, as the main window in the tray.
+  reportMemory(report, kMemoryOpenCheck);
+  ShowWindow(host, SW_HIDE);
+  view->setVisible(false);
+  pumpUntil(
+      queue, [] { return false; }, kHiddenWait);
+  reportMemory(report, kMemoryTrayCheck);
   view->close();
   view.reset();
   DestroyWindow(host);
@@ -223,45 +350,131 @@ std::optional<Capture> captureScreen(const RECT& rect) {
   return capture;
 }
 
-// A capture as a 24-bit BMP file (any image viewer opens it).
-bool saveBitmap(const std::wstring& path, const Capture& capture) {
-  const std::uint32_t rowBytes = (capture.width * 3 + 3) & ~3u;
-  const std::uint32_t imageBytes = rowBytes * capture.height;
-  BITMAPFILEHEADER file{};
-  BITMAPINFOHEADER header{};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof file + sizeof header;
-  file.bfSize = file.bfOffBits + imageBytes;
-  header.biSize = sizeof header;
-  header.biWidth = static_cast<LONG>(capture.width);
-  header.biHeight = -static_cast<LONG>(capture.height);
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = imageBytes;
-  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-  std::string row(rowBytes, '\0');
+// A capture as a PNG file, encoded by the system's imaging component (WIC).
+bool savePng(const std::wstring& path, const Capture& capture) {
+  if (capture.width == 0 || capture.height == 0) return false;
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(factory.GetAddressOf())))) {
+    return false;
+  }
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
+  ComPtr<IPropertyBag2> options;
+  if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
+      FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
+      FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
+      FAILED(encoder->CreateNewFrame(&frame, &options)) || FAILED(frame->Initialize(options.Get())) ||
+      FAILED(frame->SetSize(capture.width, capture.height))) {
+    return false;
+  }
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  // The encoder may answer with another format it would rather take: the rows
+  // below are in this one only.
+  if (FAILED(frame->SetPixelFormat(&format)) || !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) return false;
+  const std::uint32_t stride = (capture.width * 3 + 3) & ~3u;
+  std::vector<BYTE> rows(static_cast<std::size_t>(stride) * capture.height);
   for (std::uint32_t y = 0; y < capture.height; ++y) {
+    BYTE* row = rows.data() + static_cast<std::size_t>(y) * stride;
     for (std::uint32_t x = 0; x < capture.width; ++x) {
       const Rgb p = capture.at(x, y);
-      row[x * 3] = static_cast<char>(p.b);
-      row[x * 3 + 1] = static_cast<char>(p.g);
-      row[x * 3 + 2] = static_cast<char>(p.r);
+      row[x * 3] = p.b;
+      row[x * 3 + 1] = p.g;
+      row[x * 3 + 2] = p.r;
     }
-    bytes += row;
   }
-  const HANDLE out =
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok =
-      WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-  CloseHandle(out);
-  return ok;
+  return SUCCEEDED(frame->WritePixels(capture.height, stride, static_cast<UINT>(rows.size()), rows.data())) &&
+         SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
-OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor, OverlayHosting hosting) {
+// A window of the self-check's own beneath the overlay, over the place of the
+// test page's clear area: a real click there must reach it. It never takes the
+// focus, and is painted in one colour (part of the screen captured beneath).
+constexpr wchar_t kProbeClass[] = L"QorvaneSelfCheckProbe";
+constexpr COLORREF kProbeColour = RGB(0x80, 0xA0, 0x40);
+
+struct ProbeClicks {
+  bool down = false;
+  bool up = false;
+};
+
+struct WindowCloser {
+  void operator()(HWND window) const { DestroyWindow(window); }
+};
+using OwnedWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser>;
+
+LRESULT CALLBACK probeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* clicks = reinterpret_cast<ProbeClicks*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN:
+      if (clicks) clicks->down = true;
+      return 0;
+    case WM_LBUTTONUP:
+      if (clicks) clicks->up = true;
+      return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+HWND createProbe(const RECT& place, ProbeClicks& clicks) {
+  static const bool registered = [] {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = probeProcedure;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.hbrBackground = CreateSolidBrush(kProbeColour);
+    type.lpszClassName = kProbeClass;
+    return RegisterClassExW(&type) != 0;
+  }();
+  if (!registered) return nullptr;
+  const HWND probe = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kProbeClass, L"Qorvane self-check", WS_POPUP,
+                                     place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!probe) return nullptr;
+  SetWindowLongPtrW(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&clicks));
+  // Above the other ordinary windows, below every topmost one (the overlay).
+  SetWindowPos(probe, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  UpdateWindow(probe);
+  return probe;
+}
+
+// A real left click at `at` (desktop coordinates, physical pixels), as the
+// mouse makes it, then the pointer back where it was.
+OverlayFacts::Click clickAt(POINT at, const ProbeClicks& clicks, MainQueue& queue) {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (width < 2 || height < 2) return OverlayFacts::Click::NotSent;
+  // With the buttons swapped (a left-handed mouse) the right button is the one
+  // that makes a left click.
+  const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  INPUT input[3]{};
+  for (INPUT& i : input) i.type = INPUT_MOUSE;
+  // The whole virtual desktop is 0 … 65535 on both axes.
+  input[0].mi.dx = static_cast<LONG>((static_cast<long long>(at.x - left) * 65535 + (width - 1) / 2) / (width - 1));
+  input[0].mi.dy = static_cast<LONG>((static_cast<long long>(at.y - top) * 65535 + (height - 1) / 2) / (height - 1));
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  input[1].mi.dwFlags = swapped ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = swapped ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  POINT was{};
+  const bool known = GetCursorPos(&was) != FALSE;
+  const UINT sent = SendInput(3, input, sizeof(INPUT));
+  if (sent == 3) {
+    pumpUntil(
+        queue, [&] { return clicks.up; }, kClickTimeout);
+  }
+  if (known) SetCursorPos(was.x, was.y);
+  if (sent != 3) return OverlayFacts::Click::NotSent;
+  return clicks.down && clicks.up ? OverlayFacts::Click::Reached : OverlayFacts::Click::Missed;
+}
+
+// What the window's styles, layered attributes, visibility, focus and place say
+// of it, made for `hosting`; the click's fact is the caller's.
+OverlayFacts inspectOverlay(HWND hwnd, OverlayHosting hosting) {
   OverlayFacts facts;
   facts.hosting = hosting;
   const auto ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
@@ -280,10 +493,6 @@ OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor, OverlayHosting ho
   }
   facts.visible = IsWindowVisible(hwnd) != FALSE;
   facts.focused = GetForegroundWindow() == hwnd;
-  const POINT centre{monitor.x + static_cast<LONG>(monitor.width / 2),
-                     monitor.y + static_cast<LONG>(monitor.height / 2)};
-  const HWND hit = WindowFromPoint(centre);
-  facts.hitByPointer = hit == hwnd || (hit && IsChild(hwnd, hit));
   RECT rect{};
   if (GetWindowRect(hwnd, &rect)) {
     facts.x = rect.left;
@@ -296,14 +505,14 @@ OverlayFacts inspectOverlay(HWND hwnd, const Monitor& monitor, OverlayHosting ho
 
 // The drawing's lines of one monitor in one hosting from its captures (both there
 // when the page was drawn), and the captures saved as
-// `<stem>-monitor<N>-<hosting>-beneath.bmp` and `-over.bmp` beside the report.
+// `<stem>-monitor<N>-<hosting>-beneath.png` and `-over.png` beside the report.
 void reportDrawing(SelfCheckReport& report, std::size_t index, OverlayHosting hosting, const MonitorEntry& entry,
                    const std::optional<Capture>& beneath, const std::optional<Capture>& over, bool webView,
                    bool pageDrawn, const std::wstring& stem) {
   const std::wstring prefix =
       stem + L"-monitor" + std::to_wstring(index + 1) + L"-" + widen(std::string(overlayHostingName(hosting)));
-  if (beneath) saveBitmap(prefix + L"-beneath.bmp", *beneath);
-  if (over) saveBitmap(prefix + L"-over.bmp", *over);
+  if (beneath) savePng(prefix + L"-beneath.png", *beneath);
+  if (over) savePng(prefix + L"-over.png", *over);
   const char* parts[] = {"불투명 블록", "50 % 블록", "투명한 곳"};
   std::optional<std::string> why;
   if (!beneath || !over) why = "화면을 읽지 못했습니다";
@@ -342,6 +551,18 @@ void checkOverlayOn(SelfCheckReport& report, MainQueue& queue, EngineSession& se
     report.fail(name, "창을 만들지 못했습니다 (" + error + ")");
     return;
   }
+  // The window the click must reach lies over the clear area's place, and is
+  // the one found there before the overlay comes (no other window covers it).
+  const auto physical = [&](std::int32_t css) { return static_cast<LONG>(std::lround(css * entry.scale)); };
+  const RECT clearPlace{monitor.x + physical(kTestClearBox.x), monitor.y + physical(kTestClearBox.y),
+                        monitor.x + physical(kTestClearBox.x + kTestClearBox.width),
+                        monitor.y + physical(kTestClearBox.y + kTestClearBox.height)};
+  const POINT clickPoint{(clearPlace.left + clearPlace.right) / 2, (clearPlace.top + clearPlace.bottom) / 2};
+  ProbeClicks clicks;
+  OwnedWindow probe(createProbe(clearPlace, clicks));
+  pumpUntil(
+      queue, [] { return false; }, std::chrono::milliseconds(100));
+  const bool covered = !probe || WindowFromPoint(clickPoint) != probe.get();
   // The screen beneath, before the overlay is there.
   const RECT captured{
       monitor.x, monitor.y,
@@ -387,7 +608,12 @@ void checkOverlayOn(SelfCheckReport& report, MainQueue& queue, EngineSession& se
   pumpUntil(
       queue, [] { return false; }, kOverlaySettle);
   const std::optional<Capture> over = captureScreen(captured);
-  const OverlayFacts facts = inspectOverlay(window->handle(), monitor, hosting);
+  OverlayFacts facts = inspectOverlay(window->handle(), hosting);
+  // A click at the clear area goes through to the window beneath and leaves
+  // the overlay without the focus.
+  facts.click = covered ? OverlayFacts::Click::Covered : clickAt(clickPoint, clicks, queue);
+  facts.focused = facts.focused || GetForegroundWindow() == window->handle();
+  probe.reset();
   if (auto fault = judgeOverlay(facts, monitor)) {
     report.fail(name, *fault);
   } else {

@@ -195,6 +195,8 @@ class StandInEngine final : public WebEngine {
     return std::make_unique<StandInView>(*this, parent, options.overlay, options, std::move(events));
   }
   void cancelModalDialogs() override {}
+  // No WebView2 runs here: the version names the stand-in.
+  std::optional<std::string> browserVersion() override { return "stand-in"; }
 
   void attach(bool overlay, StandInView* view) {
     std::lock_guard lock(mutex_);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ class WebEngine {
   // Ends a modal dialog of the engine that is open (the backup's save dialog, a
   // page's message box), as cancelled, so that the main loop can end.
   virtual void cancelModalDialogs() = 0;
+  // The web view's version ("131.0.2903.40"): the started environment's, or
+  // before a start (and after one that found no runtime) the version a start
+  // would find; nullopt when there is none.
+  virtual std::optional<std::string> browserVersion() = 0;
 };
 
 // The engines; `post` runs a job on the main thread (false once the program ends).

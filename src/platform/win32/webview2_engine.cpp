@@ -816,6 +816,16 @@ class WebView2Engine final : public WebEngine {
         composition_ ? reinterpret_cast<CreateCompositionDeviceFn>(
                            reinterpret_cast<void*>(GetProcAddress(composition_, "DCompositionCreateDevice2")))
                      : nullptr;
+    // Offered only where a device can be made (Wine exports the function and
+    // refuses every device).
+    if (state_->createCompositionDevice) {
+      ComPtr<IDCompositionDesktopDevice> device;
+      if (FAILED(state_->createCompositionDevice(nullptr, __uuidof(IDCompositionDesktopDevice),
+                                                 reinterpret_cast<void**>(device.ReleaseAndGetAddressOf()))) ||
+          !device) {
+        state_->createCompositionDevice = nullptr;
+      }
+    }
     state_->userDataFolder = userDataFolder;
     const HRESULT made = makeEnvironment(error);
     if (FAILED(made)) {
@@ -945,6 +955,30 @@ class WebView2Engine final : public WebEngine {
   std::shared_ptr<EngineState> state_;
   HMODULE loader_ = nullptr;
   HMODULE composition_ = nullptr;
+
+ public:
+  std::optional<std::string> browserVersion() override {
+    LPWSTR text = nullptr;
+    if (state_->environment) {
+      if (FAILED(state_->environment->get_BrowserVersionString(&text)) || !text) return std::nullopt;
+      std::string version = takeString(text);
+      return version.empty() ? std::nullopt : std::optional<std::string>(std::move(version));
+    }
+    // Not started: the loader beside the program (kept loaded, as a start keeps it)
+    // names the runtime it would start.
+    HMODULE loader = loader_;
+    if (!loader) {
+      const auto folder = ownFolder();
+      if (folder)
+        loader = LoadLibraryExW((*folder + L"WebView2Loader.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    const auto available = loader ? reinterpret_cast<BrowserVersionFn>(reinterpret_cast<void*>(
+                                        GetProcAddress(loader, "GetAvailableCoreWebView2BrowserVersionString")))
+                                  : nullptr;
+    if (!available || FAILED(available(nullptr, &text)) || !text) return std::nullopt;
+    std::string version = takeString(text);
+    return version.empty() ? std::nullopt : std::optional<std::string>(std::move(version));
+  }
 };
 
 }  // namespace

@@ -21,6 +21,10 @@
 
 namespace qorvane::stand_in {
 
+// The runtime's version: what the loader finds installed and what a started
+// environment tells (the same text, as WebView2's own two answers are).
+constexpr char kBrowserVersion[] = "131.0.2903.40";
+
 // ---------------------------------------------------------------------------
 // Text.
 
@@ -1513,7 +1517,7 @@ class Environment final : public ICoreWebView2Environment5Stubs<Tracked> {
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override {
     STAND_IN_ENTER("ICoreWebView2Environment::get_BrowserVersionString");
-    return giveString("131.0.2903.40", out);
+    return giveString(kBrowserVersion, out);
   }
   STAND_IN_EVENT(ICoreWebView2Environment, NewBrowserVersionAvailable,
                  ICoreWebView2NewBrowserVersionAvailableEventHandler)
@@ -2959,7 +2963,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE
   if (!version) return E_POINTER;
   *version = nullptr;
   if (globals().runtimeAbsent) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  return giveString("131.0.2903.40", version);
+  return giveString(kBrowserVersion, version);
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE CompareBrowserVersions(PCWSTR version1, PCWSTR version2, int* result) {

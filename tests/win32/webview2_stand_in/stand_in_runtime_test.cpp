@@ -369,6 +369,13 @@ TEST_F(StandInRuntime, LoaderAnswersItsVersionAndComparesVersions) {
   ASSERT_EQ(loader().version(nullptr, &version), S_OK);
   EXPECT_EQ(take(version), "131.0.2903.40");
   EXPECT_EQ(loader().version(nullptr, nullptr), E_POINTER);
+  // A started environment tells the same version in the same form.
+  const ComPtr<ICoreWebView2Environment> env = makeEnvironment();
+  ASSERT_NE(env, nullptr);
+  LPWSTR running = nullptr;
+  ASSERT_EQ(env->get_BrowserVersionString(&running), S_OK);
+  EXPECT_EQ(take(running), "131.0.2903.40");
+  EXPECT_EQ(env->get_BrowserVersionString(nullptr), E_POINTER);
   struct Case {
     const wchar_t* a;
     const wchar_t* b;
