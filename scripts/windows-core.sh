@@ -9,7 +9,9 @@
 #   scripts/windows-core.sh test -R X  the tests whose names match X only
 #   scripts/windows-core.sh build    build the two programs only (`make windows`):
 #                                    build/windows/bin/Qorvane.exe beside its
-#                                    WebView2Loader.dll, and Qorvane-testable.exe
+#                                    WebView2Loader.dll, and Qorvane-testable.exe,
+#                                    with the dialog driver the installer's tests
+#                                    press its pages with
 #
 #   build/windows-sysroot/  Windows builds of GoogleTest (from /usr/src/googletest)
 #                           and brotli (Debian's source package), nlohmann linked in;
@@ -206,7 +208,8 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   }
 fi
 if [ "$MODE" = build ]; then
-  cmake --build "$BUILD" -j "$JOBS" --target Qorvane Qorvane-testable >>"$LOG" 2>&1 || fail "the Windows build failed"
+  cmake --build "$BUILD" -j "$JOBS" --target Qorvane Qorvane-testable win32_dialog_driver >>"$LOG" 2>&1 ||
+    fail "the Windows build failed"
   echo "windows: built $BUILD/bin/Qorvane.exe" >&2
   exit 0
 fi

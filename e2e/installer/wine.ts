@@ -3,11 +3,13 @@
 // add-on installers, and a private X server for the programs that show a window.
 // Everything started here runs in its own process group and ends with close().
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = fileURLToPath(new URL('../..', import.meta.url));
+/** Reads and presses other programs' windows through Win32 (tests/win32/dialog_driver.cpp). */
+export const DIALOG_DRIVER = join(ROOT, 'build/windows/tests/win32/win32_dialog_driver.exe');
 
 export interface Exit {
   code: number | null;
@@ -16,6 +18,29 @@ export interface Exit {
 }
 
 export const sleep = (ms: number) => new Promise<void>((ok) => setTimeout(ok, ms));
+
+/** A window inside a top-level window, as the dialog driver reads it. */
+export interface Control {
+  window: number;
+  /** The window it is inside (a page of a wizard, or the top-level window). */
+  parent: number;
+  id: number;
+  class: string;
+  /** Null when the control did not answer. */
+  text: string | null;
+  visible: boolean;
+  enabled: boolean;
+  /** Whether a check box or radio button is ticked; null for other controls. */
+  checked: boolean | null;
+}
+
+/** A shown top-level window with every window inside it. */
+export interface TopWindow {
+  window: number;
+  title: string;
+  class: string;
+  controls: Control[];
+}
 
 export class Wine {
   readonly env: NodeJS.ProcessEnv;
@@ -110,6 +135,58 @@ export class Wine {
     const escaped = name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
     const found = await this.command('xdotool', ['search', '--onlyvisible', '--name', `^${escaped}$`]);
     return found.code === 0 ? found.stdout.split('\n').filter(Boolean) : [];
+  }
+
+  private driverRuns = 0;
+
+  /**
+   * One request to the dialog driver, its JSON answer. The answer comes through
+   * files, not pipes: a background process of Wine's that the driver happens to
+   * start (rpcss.exe while an installer starts, say) inherits its standard output
+   * and would hold a pipe open, and the run unfinished, long after it ended.
+   */
+  private async driver(args: string[], timeoutMs = 60_000): Promise<unknown> {
+    const base = join(this.dir, `driver-${process.pid}-${++this.driverRuns}`);
+    const out = openSync(`${base}.out`, 'w');
+    const err = openSync(`${base}.err`, 'w');
+    try {
+      const child = spawn('wine', [DIALOG_DRIVER, ...args], { env: this.env, stdio: ['ignore', out, err] });
+      const code = await new Promise<number | null>((ok, fail) => {
+        const timer = setTimeout(() => {
+          child.kill('SIGKILL');
+          fail(new Error(`dialog driver ${args.join(' ')}: no answer in ${timeoutMs} ms`));
+        }, timeoutMs);
+        child.on('exit', (status) => {
+          clearTimeout(timer);
+          ok(status);
+        });
+      });
+      if (code !== 0) {
+        const why = readFileSync(`${base}.err`, 'utf8').trim();
+        throw new Error(`dialog driver ${args.join(' ')}: ${why || `status ${code}`}`);
+      }
+      return JSON.parse(readFileSync(`${base}.out`, 'utf8'));
+    } finally {
+      closeSync(out);
+      closeSync(err);
+      rmSync(`${base}.out`, { force: true });
+      rmSync(`${base}.err`, { force: true });
+    }
+  }
+
+  /** The shown top-level windows whose title starts with `title`, with their controls. */
+  async windowsTitled(title: string): Promise<TopWindow[]> {
+    return (await this.driver(['windows', title])) as TopWindow[];
+  }
+
+  /** Presses a button as a click does (posted: what it opens does not hold the caller). */
+  async press(button: Control) {
+    await this.driver(['click', String(button.window)]);
+  }
+
+  /** The names of the programs running in the prefix ("Qorvane.exe", …). */
+  async processNames(): Promise<string[]> {
+    return ((await this.driver(['processes'])) as { name: string }[]).map((p) => p.name);
   }
 
   /** Waits until every Wine process of the prefix has ended. */
