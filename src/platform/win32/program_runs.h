@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,6 +64,37 @@ inline std::wstring textOf(HWND window) {
   wchar_t text[2048];
   const int n = GetWindowTextW(window, text, 2048);
   return std::wstring(text, n > 0 ? n : 0);
+}
+
+// What is wrong with an overlay window made for a hosting (with or without a
+// redirection bitmap): its six extended styles, layered with a constant alpha of
+// 255 and no colour key. nullopt when it is as it should be.
+inline std::optional<std::string> overlayWindowFault(HWND window, bool noRedirectionBitmap) {
+  std::string faults;
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  constexpr DWORD kAlways = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+  char text[96];
+  if ((style & kAlways) != kAlways) {
+    std::snprintf(text, sizeof text, "extended style 0x%lx lacks 0x%lx; ", static_cast<unsigned long>(style),
+                  static_cast<unsigned long>(kAlways & ~style));
+    faults += text;
+  }
+  if (((style & WS_EX_NOREDIRECTIONBITMAP) != 0) != noRedirectionBitmap) {
+    faults += noRedirectionBitmap ? "a redirection bitmap; " : "no redirection bitmap; ";
+  }
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, &key, &alpha, &flags)) {
+    faults += "no layered attributes; ";
+  } else if (flags != LWA_ALPHA || alpha != 255) {
+    // A colour key never reaches the web view's content.
+    std::snprintf(text, sizeof text, "layered with flags %lu and alpha %u, not LWA_ALPHA at 255; ",
+                  static_cast<unsigned long>(flags), static_cast<unsigned>(alpha));
+    faults += text;
+  }
+  if (faults.empty()) return std::nullopt;
+  return faults;
 }
 
 // The top-level window of `process` with class `className`, if there is one.

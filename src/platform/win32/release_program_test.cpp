@@ -509,16 +509,7 @@ class ReleaseOverlayHosting : public ReleaseWithStandIn {
     EXPECT_EQ(view["hosting"], c.hosting) << view.dump();
     EXPECT_EQ(view["shown"], true) << "the overlay shows nothing: " << view["shownThrough"].dump();
     EXPECT_EQ(view["background"], json::array({0, 0, 0, 0}));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-    constexpr DWORD kAlways = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
-    EXPECT_EQ(exStyle & kAlways, kAlways) << std::hex << exStyle;
-    EXPECT_EQ((exStyle & WS_EX_NOREDIRECTIONBITMAP) != 0, c.noRedirectionBitmap) << std::hex << exStyle;
-    COLORREF key = 0;
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(window, &key, &alpha, &flags));
-    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA)) << "a colour key, or no constant alpha";
-    EXPECT_EQ(alpha, 255);
+    EXPECT_EQ(overlayWindowFault(window, c.noRedirectionBitmap), std::nullopt);
     if (!c.standIn) {
       EXPECT_EQ(state["composition"], nullptr) << "not Wine's own dcomp.dll";
       return;
@@ -530,8 +521,9 @@ class ReleaseOverlayHosting : public ReleaseWithStandIn {
     ASSERT_TRUE(through.is_object()) << "shown through nothing; its root visual target: "
                                      << view["rootVisualTarget"].dump();
     EXPECT_EQ(through["visual"], view["rootVisualTarget"]["visual"]);
-    EXPECT_EQ(static_cast<DWORD>(through["exStyleAtCommit"].get<LONG_PTR>()) & (kAlways | WS_EX_NOREDIRECTIONBITMAP),
-              kAlways | WS_EX_NOREDIRECTIONBITMAP);
+    constexpr DWORD kAtCommit = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE |
+                                WS_EX_TOOLWINDOW | WS_EX_NOREDIRECTIONBITMAP;
+    EXPECT_EQ(static_cast<DWORD>(through["exStyleAtCommit"].get<LONG_PTR>()) & kAtCommit, kAtCommit);
     const std::string key_ = std::to_string(reinterpret_cast<std::uintptr_t>(window));
     EXPECT_EQ(state["composition"]["windows"][key_], json::array({through["target"]}))
         << state["composition"]["windows"].dump();

@@ -235,19 +235,7 @@ TEST_F(TestableProgram, OverlayWindowIsMadeForItsHostingAndItsPageIsRefused) {
     ASSERT_EQ(answer.value("settled", false), true) << answer.dump();
     HWND overlay = program.waitWindow(L"QorvaneOverlay");
     ASSERT_NE(overlay, nullptr);
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(overlay, GWL_EXSTYLE));
-    for (DWORD flag :
-         {static_cast<DWORD>(WS_EX_LAYERED), static_cast<DWORD>(WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_TOPMOST),
-          static_cast<DWORD>(WS_EX_NOACTIVATE), static_cast<DWORD>(WS_EX_TOOLWINDOW)}) {
-      EXPECT_EQ(style & flag, flag) << std::hex << "extended style 0x" << style << " lacks 0x" << flag;
-    }
-    EXPECT_EQ((style & WS_EX_NOREDIRECTIONBITMAP) != 0, c.noRedirectionBitmap) << std::hex << style;
-    COLORREF key = 0;
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(overlay, &key, &alpha, &flags));
-    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA)) << "a colour key never reaches the web view's content";
-    EXPECT_EQ(alpha, 255);
+    EXPECT_EQ(overlayWindowFault(overlay, c.noRedirectionBitmap), std::nullopt);
 
     const json view = seam(pipe, {{"op", "view"}, {"window", "overlay"}});
     ASSERT_TRUE(view.value("exists", false)) << view.dump();
@@ -287,9 +275,7 @@ TEST_F(TestableProgram, AnOverlayThatCannotBeHostedAsBeforeAfterABrowserFailureC
   });
   ASSERT_TRUE(back) << "the overlay did not come back hosted windowed: "
                     << seam(pipe, {{"op", "view"}, {"window", "overlay"}}).dump();
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(after, GWL_EXSTYLE));
-  EXPECT_EQ(style & WS_EX_NOREDIRECTIONBITMAP, 0u) << std::hex << style;
-  EXPECT_EQ(style & (WS_EX_LAYERED | WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_LAYERED | WS_EX_TRANSPARENT));
+  EXPECT_EQ(overlayWindowFault(after, false), std::nullopt);
   RECT now{};
   ASSERT_TRUE(GetWindowRect(after, &now));
   EXPECT_EQ(std::vector<LONG>({now.left, now.top, now.right, now.bottom}),
