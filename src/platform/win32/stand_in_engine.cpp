@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "pipe_exchange.h"
 #include "web_engine.h"
 
 namespace qorvane::win32 {
@@ -256,25 +257,7 @@ class StandInEngine final : public WebEngine {
         pipe = INVALID_HANDLE_VALUE;
         continue;
       }
-      std::string text;
-      char buffer[4096];
-      for (;;) {
-        DWORD got = 0;
-        const BOOL done = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
-        text.append(buffer, got);
-        if (done || GetLastError() != ERROR_MORE_DATA) break;
-      }
-      json answer;
-      try {
-        answer = handle(json::parse(text));
-      } catch (const std::exception& e) {
-        answer = {{"ok", false}, {"error", e.what()}};
-      }
-      const std::string out = answer.dump(-1, ' ', false, json::error_handler_t::replace);
-      DWORD written = 0;
-      WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-      FlushFileBuffers(pipe);
-      DisconnectNamedPipe(pipe);
+      answerPipeRequest(pipe, [this](const json& request) { return handle(request); });
     }
   }
 

@@ -54,6 +54,7 @@
 #include <optional>
 #include <thread>
 
+#include "pipe_exchange.h"
 #include "stand_in.h"
 
 namespace qorvane::stand_in {
@@ -114,25 +115,7 @@ HANDLE newInstance(const std::wstring& name) {
 // One connection: its request, then its answer.
 DWORD WINAPI answer(LPVOID parameter) {
   HANDLE pipe = parameter;
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    const BOOL done = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);
-    text.append(buffer, got);
-    if (done || GetLastError() != ERROR_MORE_DATA) break;
-  }
-  json reply;
-  try {
-    reply = handle(json::parse(text));
-  } catch (const std::exception& e) {
-    reply = {{"ok", false}, {"error", e.what()}};
-  }
-  const std::string out = reply.dump(-1, ' ', false, json::error_handler_t::replace);
-  DWORD written = 0;
-  WriteFile(pipe, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-  FlushFileBuffers(pipe);
-  DisconnectNamedPipe(pipe);
+  qorvane::win32::answerPipeRequest(pipe, handle);
   CloseHandle(pipe);
   return 0;
 }
